@@ -159,35 +159,35 @@ extern "C" {
 /** What a device says about itself when it is discovered. */
 typedef struct ZQ_JT_DEVICE_INFO
 {
-    uint16_t nMajorVersion;          /**< Of GigE Vision. */
-    uint16_t nMinorVersion;
-    uint32_t nMacHigh;               /**< The two upper bytes of the MAC address. */
-    uint32_t nMacLow;                /**< Its four lower bytes. */
+    uint16_t nMajorVer;              /**< Of GigE Vision. */
+    uint16_t nMinorVer;
+    uint32_t nMacAddrHigh;           /**< The two upper bytes of the MAC address. */
+    uint32_t nMacAddrLow;            /**< Its four lower bytes. */
     uint32_t nTLayerType;            /**< ZQ_LYNSOR_GIGE_DEVICE. */
-    uint32_t nDeviceWord;            /**< The device's type code; its low 16 bits name its control port. */
+    uint32_t nDeviceType;            /**< The device's type code; its low 16 bits name its control port. */
     uint32_t nEnumerated;            /**< 1 in a record that ZQ_LYNSOR_EnumDevices made. */
     uint32_t nReserved[5];
-    uint32_t nIpConfigOptions;       /**< Supported: 0x1 static, 0x2 DHCP, 0x4 link-local. */
-    uint32_t nIpConfigCurrent;       /**< In use: the same bits. */
+    uint32_t nIpCfgOption;           /**< Supported: 0x1 static, 0x2 DHCP, 0x4 link-local. */
+    uint32_t nIpCfgCurrent;          /**< In use: the same bits. */
     uint32_t nCurrentIp;
-    uint32_t nSubnetMask;
+    uint32_t nCurrentSubNetMask;
     uint32_t nDefaultGateway;
     char     chManufacturerName[32];
     char     chModelName[32];
     char     chDeviceVersion[32];
-    char     chManufacturerInfo[48];
+    char     chManufacturerSpecificInfo[48];
     char     chSerialNumber[16];
     char     chUserDefinedName[16];
     uint32_t nHostIp;                /**< The host interface on which the device answered. */
     uint32_t nVendorWord;            /**< Bytes 72..75 of the discovery answer. */
     uint32_t nMulticastWord;         /**< Bytes 16..17; not 0: the device has no multicast status. */
-    uint8_t  byAck32;                /**< This and the rest: the maker's bytes of the answer, by position. */
-    uint8_t  byAck33;
-    uint8_t  byAck36;
-    uint8_t  byAck37;
-    uint16_t nAckHalf38;
-    uint8_t  byAck34;
-    uint8_t  byReserved;
+    uint8_t  nAckByte32;             /**< This and the rest: the maker's bytes of the answer, by position. */
+    uint8_t  nAckByte33;
+    uint8_t  nAckByte36;
+    uint8_t  nAckByte37;
+    uint16_t nAckWord38;
+    uint8_t  nAckByte34;
+    uint8_t  nReservedByte;
 } ZQ_JT_DEVICE_INFO;
 
 /** One device. The record may be copied and kept. */
@@ -258,8 +258,7 @@ typedef struct ZQ_LYNSOR_AUTH_FAILED_INFO
 #define ZQ_LYNSOR_NODE_TYPE_ENUM_ENTRY  10u
 #define ZQ_LYNSOR_NODE_TYPE_PORT        11u
 
-#define ZQ_LYNSOR_MAX_ENUM_VALUES    64
-#define ZQ_LYNSOR_MAX_ENUM_VALUES_EX 256
+#define ZQ_LYNSOR_MAX_ENUM_VALUES 64
 
 typedef struct ZQ_LYNSOR_INT_VALUE_EX
 {
@@ -299,32 +298,6 @@ typedef struct ZQ_LYNSOR_STRING_VALUE_EX
     uint32_t nBufferSize; /**< In: its size in bytes. */
     int64_t  nMaxLength;  /**< Out: the longest text that the feature can hold. */
 } ZQ_LYNSOR_STRING_VALUE_EX;
-
-/* The next three records belong to the same family, but no function of this header takes them. */
-
-/** The low 32 bits of each number of ZQ_LYNSOR_INT_VALUE_EX. */
-typedef struct ZQ_LYNSOR_INT_VALUE
-{
-    uint32_t nCurValue;
-    uint32_t nMax;
-    uint32_t nMin;
-    uint32_t nInc;
-    uint32_t nReserved[4];
-} ZQ_LYNSOR_INT_VALUE;
-
-typedef struct ZQ_LYNSOR_ENUM_VALUE_EX
-{
-    uint32_t nCurValue;
-    uint32_t nSupportedNum;
-    uint32_t nSupportedValue[ZQ_LYNSOR_MAX_ENUM_VALUES_EX];
-    uint32_t nReserved[4];
-} ZQ_LYNSOR_ENUM_VALUE_EX;
-
-typedef struct ZQ_LYNSOR_ENUM_ENTRY
-{
-    uint32_t nValue;          /**< In. */
-    char     chSymbolic[256]; /**< Out: the name of the entry with that value, terminated. */
-} ZQ_LYNSOR_ENUM_ENTRY;
 
 /* ---- Results ---------------------------------------------------------------------------------------------------- */
 
@@ -734,7 +707,7 @@ uint32_t ZQ_LYNSOR_SetFrameNodeNum(void* handle, uint32_t nNodeNum);
 /**
  * Asks the device, open or not, for its present record.
  *
- * @param[out] pstDevInfo  nDeviceWord and the reserved fields are left as they were.
+ * @param[out] pstDevInfo  nDeviceType and the reserved fields are left as they were.
  */
 uint32_t ZQ_LYNSOR_GetDeviceInfo(void* handle, ZQ_LYNSOR_DEVICE_INFO* pstDevInfo);
 
