@@ -4,6 +4,28 @@
 
 #include <cstdint>
 
+struct ZQ_LYNSOR_INT_VALUE
+{
+    uint32_t nCurValue;
+    uint32_t nMax;
+    uint32_t nMin;
+    uint32_t nInc;
+    uint32_t nReserved[4];
+};
+
+struct ZQ_LYNSOR_ENUM_VALUE_EX
+{
+    uint32_t nCurValue;
+    uint32_t nSupportedNum;
+    uint32_t nSupportedValue[256];
+};
+
+struct ZQ_LYNSOR_ENUM_ENTRY
+{
+    uint32_t nValue;      ///< In.
+    char chSymbolic[64];  ///< Out.
+};
+
 struct ZQ_LYNSOR_IMAGE_INFO
 {
     uint16_t nWidth;
