@@ -5,6 +5,8 @@
 
 namespace sim {
 
+constexpr uint32_t kSelectorSlots = 64;
+
 /// One feature of the description file, and the register behind it (the node "<name>_Reg").
 struct Feature
 {
@@ -42,12 +44,14 @@ struct Feature
     uint32_t nMask = 0;  ///< The run of bits that holds the value; 0 for the whole register.
     std::string port = "Device";
 
-    std::string selector;  ///< An enumeration with values below 64: the feature has one register for each.
+    std::string selector;  ///< An enumeration whose low bits pick one of kSelectorSlots registers.
     std::string lockedBy;  ///< A feature that makes this one read-only while it is not 0.
     std::string unit;
-    std::string category = "CustomControl";
+    std::string category = "CustomControl";  ///< Empty: in none.
     bool bStreamable = false;
     bool bCached = false;  ///< Off by default, so that the host sees what a test sets on the device.
+
+    uint32_t Slots() const { return selector.empty() ? 1 : kSelectorSlots; }
 };
 
 /// The device's features, from which both its description file and its registers are made.
@@ -59,6 +63,8 @@ public:
 
     /// Replaces a feature of the same name. The reference is good until the next Add or Remove.
     Feature& Add(Feature feature);
+
+    /// Removes the features that it selects, too.
     CDescription& Remove(std::string_view name);
     bool Has(std::string_view name) const;
 

@@ -38,6 +38,9 @@ public:
     std::optional<Bytes> Exchange(ByteView datagram, milliseconds limit);
 
 private:
+    /// The socket on which an answer would come, or none if nothing was sent.
+    CSocket Post(ByteView datagram) const;
+
     CLink& m_link;
     CMemory& m_memory;
     std::atomic<uint16_t> m_nLastId = 0;

@@ -40,7 +40,7 @@ private:
 
     void Execute();
     std::optional<size_t> RunStandardOperation();
-    void StartScOperation();
+    uint16_t WriteOperationBlock(uint32_t nOffset, ByteView bytes);
     uint16_t ReadWindow(uint32_t nOffset, std::span<uint8_t> out);
     uint16_t WriteWindow(uint32_t nOffset, ByteView bytes);
 
@@ -52,7 +52,7 @@ private:
     std::optional<Opened> m_scFile;
     size_t m_nCapacity = 1 << 30;
 
-    std::vector<Hook> m_hooks;
+    Hook m_executeHook;
 };
 
 }  // namespace sim

@@ -16,6 +16,9 @@ public:
 
     CNetwork& Network() const { return m_network; }
     uint32_t Address() const { return m_nAddress; }
+
+    /// Distinct among the links that exist, whatever their addresses.
+    uint16_t Number() const { return static_cast<uint16_t>(m_nReserved); }
     bool IsUp() const { return m_bUp; }
 
     void SetAddress(uint32_t nAddress);

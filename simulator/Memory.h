@@ -54,7 +54,7 @@ private:
 class CMemory
 {
 public:
-    /// A range whose contents live elsewhere. The functions take offsets into it and return a status.
+    /// A range that hosts reach through functions, where given. They take offsets into it and return a status.
     struct Window
     {
         uint32_t nAddress = 0;

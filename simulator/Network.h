@@ -1,6 +1,6 @@
 #pragma once
 
-#include "simulator/Socket.h"
+#include "simulator/Netlink.h"
 
 #include <map>
 #include <mutex>
@@ -55,11 +55,13 @@ public:
 private:
     void LayCable();
     CSocket OpenFar(int nDomain, int nType) const;
+    CSocket OpenBound(int nType, Endpoint local) const;
 
     const unsigned m_nIndex;
     CSocket m_farNamespace;
-    CSocket m_hostControl;
-    CSocket m_farControl;
+    CNetlink m_host;
+    CNetlink m_far;
+    int m_nHostLink = 0;
 
     std::mutex m_mutex;
     std::vector<uint32_t> m_reserved;

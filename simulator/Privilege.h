@@ -23,7 +23,7 @@ public:
 
     /// A command keeps the privilege of its sender alive from its arrival until its answer.
     void BeginCommand(Endpoint host);
-    void EndCommand(Endpoint host);
+    void EndCommand();
 
 private:
     void ExpireIfSilent();

@@ -15,8 +15,8 @@ constexpr std::string_view kSerialPrefix = "00SIM";
 /// What the discovery answer says. A text may fill its field, and then has no terminator.
 struct Identity
 {
-    uint64_t nMac = 0;         ///< 0: made from the address.
-    std::string serialNumber;  ///< Empty: kSerialPrefix and digits made from the address.
+    uint64_t nMac = 0;         ///< 0: one of its own.
+    std::string serialNumber;  ///< Empty: kSerialPrefix and digits of its own.
     std::string manufacturer = "ZQ Simulation";
     std::string model = "ZQ-SIM-R1000";
     std::string version = "V1.2.0";

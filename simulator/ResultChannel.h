@@ -30,7 +30,8 @@ public:
     bool SendCut(ByteView bytes, const std::vector<size_t>& cuts);
     bool SendCutRandomly(ByteView bytes, unsigned nCuts, uint32_t nSeed);
 
-    /// Sends an encoded result so many times at a steady rate, stamped with the frame numbers 1, 2, ...
+    /// Sends an encoded result so many times at a steady rate, stamped with the frame numbers 1, 2, ... and with
+    /// the steady clock in nanoseconds.
     bool SendPaced(Bytes encoded, uint32_t nCount, double fBitsPerSecond);
 
     bool Connect();
@@ -43,7 +44,6 @@ public:
     bool IsClosed() const;
 
 private:
-    bool EnsureConnected();
     bool Write(ByteView bytes);
 
     CLink& m_link;

@@ -50,6 +50,7 @@ public:
     void SetOption(int nLevel, int nName, int nValue) const;
     void Bind(Endpoint local) const;
     Endpoint Local() const;
+    Endpoint Peer() const;
 
     /// Whether one of the poll events, an error or a hang-up came within the time.
     bool Wait(short nEvents, milliseconds limit) const;
