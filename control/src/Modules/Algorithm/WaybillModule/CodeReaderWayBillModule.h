@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Modules/Algorithm/AlgorithmBase.h"
-#include "Modules/Algorithm/WaybillEngine/MemTab.h"
+#include "Modules/Algorithm/WaybillEngine/WaybillEngine.h"
 #include "common/AlignedBuffer.h"
 #include "common/Mutex.h"
 
@@ -39,6 +39,63 @@ public:
     void TakeOutputImages(WaybillOutImages& images) override { images.swap(m_stOutImage); }
 
 private:
+    /// A cut-out in one of the work buffers, its rows packed.
+    using GrayImage = nsWaybill::ConstPlane8u;
+
+    struct ModuleParam
+    {
+        int32_t nValue;
+        int32_t nLeast;
+        int32_t nGreatest;
+    };
+
+    using ArithParamMap = std::map<std::string_view, nsWaybill::ZQAWAYBILL_PARAM_VALUE>;
+
+    // Set-up and keys
+    uint32_t ReInit(nsWaybill::Size size);
+    bool AllocateBuffers(nsWaybill::Size size);
+    bool CreateEngine(nsWaybill::Size size);
+    void InitModuleParamMap();
+    void InitArithParamMap();
+    void RestoreArithParams();
+    int32_t& ModuleValue(std::string_view key) { return m_mapModuleParam.at(key).nValue; }
+
+    // Frames
+    uint32_t GrowFor(const ALGORITHM_IMAGE_PARAM& image);
+    uint32_t PassThrough(const ALGORITHM_IMAGE_PARAM& image, const ALGORITHM_PROC_PARAM& results);
+    uint32_t Jpg2Gary(const ALGORITHM_IMAGE_PARAM& image);
+    uint32_t LocateFromCode(const nsWaybill::ZQB_IMAGE& frame, const ALGORITHM_PROC_PARAM& results);
+    uint32_t CutDeviceBoxes(const nsWaybill::ZQB_IMAGE& frame, const ALGORITHM_PROC_PARAM& results);
+    uint32_t WaybillProcess(const nsWaybill::ZQB_IMAGE& frame, const ALGORITHM_PROC_PARAM& results, GrayImage& label);
+    uint32_t WaybillExtract(const nsWaybill::ZQB_IMAGE& frame, const ZQ_LYNSOR_CODEREADER_RESULT_BCR& codes,
+                            ZQ_LYNSOR_WAYBILL_INFO& entry, GrayImage& label);
+    bool Enhance(nsWaybill::ZQB_IMAGE& label);
+    bool Rotate(GrayImage& label);
+
+    // Output images
+    uint32_t Deliver(GrayImage label, WaybillOutImage& slot, ZQ_LYNSOR_WAYBILL_INFO& entry);
+    uint32_t Gray2Image(GrayImage label, WaybillOutImage& slot);
+    uint32_t SaveJpg(GrayImage label, WaybillOutImage& slot);
+    uint32_t SaveBmp(GrayImage label, WaybillOutImage& slot);
+    static uint32_t Store(const char* pWriter, std::span<const uint8_t> bytes, WaybillOutImage& slot);
+
+    void* m_hWaybill = nullptr;  ///< Lives in m_stMemTab.
+    std::array<nsWaybill::ZQB_MEM_TAB, nsWaybill::ZQB_MEM_TAB_NUM> m_stMemTab{};
+    nsWaybill::Size m_lastSize{};  ///< What the engine and the buffers are made for; 0 x 0 without them.
+
+    // None of these is cleared: each is written before it is read, so pages that no frame needs are never touched.
+    CAlignedBuffer m_grayBuffer;
+    CAlignedBuffer m_waybillBuffer;
+    CAlignedBuffer m_enhanceBuffer;
+    CAlignedBuffer m_jpegBuffer;
+    CAlignedBuffer m_pRotateImage;
+    nsWaybill::Size m_lastRotateSize{};
+
+    ArithParamMap m_mapArithParam;        ///< The engine's keys, with their values as last written or read.
+    ArithParamMap m_mapArithParamBackup;  ///< Carries those values over to a new engine.
+    std::map<std::string_view, ModuleParam> m_mapModuleParam;
+
     WaybillOutImages m_stOutImage;
+    CMutex m_processMutex;
     bool m_bRotate = false;
 };
