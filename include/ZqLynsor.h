@@ -996,6 +996,9 @@ uint32_t ZQ_LYNSOR_GetUpgradeProcess(void* handle, uint32_t* pnProgress);
  * of the label around the first code. Where no label is found that is the whole image, and a success. A frame without
  * a code, or whose first code is two-dimensional, is passed through as the JPEG it is, whatever the keys say.
  *
+ * A cut-out's sides are multiples of 4 (or the frame's own), and a device's box is enlarged by a tenth. An entry that
+ * fails has no image and does not stop the others; the status is that of the last entry.
+ *
  * The keys, with their ranges and (defaults):
  *
  *   WAYBILL_OutputImageType        ZQ_LYNSOR_IMAGE_GRAY, _JPEG or _BMP (JPEG)
@@ -1004,11 +1007,12 @@ uint32_t ZQ_LYNSOR_GetUpgradeProcess(void* handle, uint32_t* pnProgress);
  *   WAYBILL_Max_Width, _Max_Height The frame size that the engine is made for; setting them has no effect
  *
  *  Finding the label around a code:
- *   WAYBILL_MinWidth, _MinHeight   15..2592, 10..2048 (100, 100): the smallest label
- *   WAYBILL_MaxWidth, _MaxHeight   from 15, from 10 (3072, 2048): the largest label
- *   WAYBILL_BinaryAdaptive         0..1 (1): choose the threshold from the image
- *   WAYBILL_GrayLow, _GrayMid, _GrayHigh                 0..255 (0, 70, 130)
- *   WAYBILL_MorphTimes             0..10 (0)
+ *   WAYBILL_MinWidth, _MinHeight   15..2592, 10..2048 (100, 100): their product is the least area of a label
+ *   WAYBILL_MaxWidth, _MaxHeight   from 15, from 10 (3072, 2048): no effect, but not below the Min keys
+ *   WAYBILL_BinaryAdaptive         0..1 (1): take the paper's grey range from the code, not from the next keys
+ *   WAYBILL_GrayMid, _GrayHigh     0..255 (70, 130): the paper's grey range; Mid must not be above High
+ *   WAYBILL_GrayLow                0..255 (0): no effect, but not above GrayMid
+ *   WAYBILL_MorphTimes             0..10 (0): no effect
  *   WAYBILL_BoundaryRow, _BoundaryCol                    0..2000 (10, 11): the margin around the label
  *   WAYBILL_MinBillBarWidthRatio, _MaxBillBarWidthRatio  1..100 (2, 5): the label's width over the code's
  *   WAYBILL_MinBillBarHightRatio, _MaxBillBarHightRatio  1..100 (5, 20): its height over the code's
@@ -1016,8 +1020,9 @@ uint32_t ZQ_LYNSOR_GetUpgradeProcess(void* handle, uint32_t* pnProgress);
  *
  *  Enhancing the images that are cut from the device's boxes:
  *   WAYBILL_EnhanceEnable          0..1 (0)
- *   WAYBILL_EnhanceMethod          1 none (default), 2 clipped stretch, 3 full stretch, 4 equalisation, 5 gain
- *   WAYBILL_ClipRatioLow, _ClipRatioHigh                 0..100 (1, 99): the percentiles of method 2
+ *   WAYBILL_EnhanceMethod          1 none (default), 2 clipped stretch, 3 full stretch, 4 equalisation, 5 as 1
+ *   WAYBILL_ClipRatioLow           0..100 (1): method 2 stretches from the level at this percentile up to white
+ *   WAYBILL_ClipRatioHigh          0..100 (99): no effect, but not below ClipRatioLow
  *   WAYBILL_ContrastFactor         1..10000 (100), in hundredths
  *   WAYBILL_SharpenFactor          0..10000 (0), in hundredths
  *   WAYBILL_KernelSize             3..15 (3), for sharpening
@@ -1035,6 +1040,8 @@ uint32_t ZQ_LYNSOR_SetAlgorithmEnable(void* handle, uint32_t nAlgorithmMask);
  *
  * @retval ZQ_LYNSOR_E_PARAMETER  The frame is not a JPEG.
  * @retval ZQ_LYNSOR_E_CODEC      It cannot be decoded, or is not of the size that the record says.
+ * @retval ZQ_LYNSOR_E_RESOURCE   It has more than 256 megapixels, or memory ran out.
+ * @retval ZQ_LYNSOR_E_UNKNOWN    A code or box is out of range, or keys contradict each other.
  */
 uint32_t ZQ_LYNSOR_GetAlgorithmResult(void* handle, unsigned char* pImage,
                                       ZQ_LYNSOR_CODEREADER_FRAME_INFO* pstFrameInfo, uint32_t nAlgorithmMask);

@@ -14,7 +14,7 @@
  * Finds the waybill labels in a JPEG frame and delivers each one upright, as raw grey, JPEG or BMP.
  *
  * - A label that is not found is a success: the entry is then the whole frame.
- * - A frame to be located that has no code, or whose first code has type 1, 2 or 131, is passed through
+ * - A frame to be located that has no code, or whose first code is two-dimensional, is passed through
  *   as the JPEG it came as.
  * - An entry's width and height are those of the cut-out before the rotate flag turned it.
  * - An entry that failed has no image: its pointer is null and its length 0.

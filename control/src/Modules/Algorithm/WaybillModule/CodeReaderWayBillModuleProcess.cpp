@@ -19,7 +19,7 @@ constexpr uint64_t kMaxFramePixels = uint64_t{256} << 20;
 /// These codes say nothing of the size of their label, and measure their angle in another way.
 bool IsTwoDimensional(const ZQ_LYNSOR_CODE_INFO& code)
 {
-    constexpr uint32_t kTypes[] = {1, 2, 131};
+    constexpr uint32_t kTypes[] = {ZQ_LYNSOR_CODE_2D_KIND_1, ZQ_LYNSOR_CODE_2D_KIND_2, ZQ_LYNSOR_CODE_2D_KIND_3};
     return std::ranges::count(kTypes, code.nCodeType) != 0;
 }
 

@@ -21,8 +21,8 @@ struct Point
     T x;
     T y;
 
-    Point operator+(Point other) const { return {static_cast<T>(x + other.x), static_cast<T>(y + other.y)}; }
-    Point operator-(Point other) const { return {static_cast<T>(x - other.x), static_cast<T>(y - other.y)}; }
+    Point operator+(Point other) const { return {x + other.x, y + other.y}; }
+    Point operator-(Point other) const { return {x - other.x, y - other.y}; }
     Point operator*(T factor) const { return {x * factor, y * factor}; }
     bool operator==(const Point&) const = default;
 
