@@ -1,0 +1,167 @@
+#pragma once
+
+#include "CallbackKinds.h"
+#include "GvcpModule/GigEVisionGVCP.h"
+#include "NetModule/NetUdp.h"
+#include "ZQGigEVision.h"
+
+/// Everything that one transport handle owns, and the work behind its exports.
+///
+/// The exports call in with the handle's gate held, except for the frame calls. They see only a manager whose Init
+/// succeeded, so the parts made there exist. The lock order is the gate, m_hStopMutex, m_hInitMutex.
+class CGigEVisionManager
+{
+public:
+    explicit CGigEVisionManager(CHandleGate& gate);
+    ~CGigEVisionManager();
+
+    // Set-up, settings and teardown: GigEVisionManager.cpp.
+
+    /// A failure leaves nothing set up.
+    uint32_t Init(bool bWriteLog, const char* pDeviceTag);
+    /// Waits for every callback but the caller's own. A second run does nothing.
+    void DeInit();
+    /// False on a thread that a close would have to join.
+    bool CallerMayClose() const { return !m_gate.CallerIsIn(kChannelCallbacks); }
+
+    uint32_t SetControlPort(uint16_t nGvcpPort, uint16_t nSecondPort);
+    uint32_t GiGEVision_SetGvcpTimeout(uint32_t nTimeoutMs) { return m_pGvcp->SetGvcpTimeout(nTimeoutMs); }
+    uint32_t GetGvcpTimeout(uint32_t* pnTimeoutMs) const { return Tell(m_pGvcp->GetGvcpTimeout(), pnTimeoutMs); }
+    uint32_t SetRetryGvcpTimes(uint32_t nRetries) { return m_pGvcp->SetRetryTimes(nRetries); }
+    uint32_t GetRetryGvcpTimes(uint32_t* pnRetries) const { return Tell(m_pGvcp->GetRetryTimes(), pnRetries); }
+    uint32_t RegisterExceptionCallBack(ZQ_GIGE_ExceptionCallBack pfnCallBack, void* pUser);
+
+    /// 1500, rounded down onto the grid of the device's packet-size feature.
+    static uint32_t GetDefaultPacketSize(int64_t nIncrement, int64_t nMinimum, uint32_t* pnPacketSize);
+
+    // The connection: GigEVisionManagerConnect.cpp.
+
+    uint32_t GiGEVision_ConnectDevice(uint32_t nConnectMode, ZQ_GIGE_DEVICE_IP_INFO* pstIpInfo, uint32_t nPrivilegeMode,
+                                      const void* pPrivilegeArg);
+    uint32_t GiGEVision_DisConnectDevice();
+    bool GiGEVision_IsDeviceConnected() const { return m_pGvcp->IsHeartBeatRunning(); }
+
+    // Registers, memory and the description file: GigEVisionManagerMemory.cpp.
+
+    uint32_t GiGEVision_ReadReg(void* pBuffer, uint32_t nAddress, uint32_t nLength);
+    uint32_t GiGEVision_WriteReg(const void* pBuffer, uint32_t nAddress, uint32_t nLength);
+    uint32_t GiGEVision_ReadMem(void* pBuffer, uint32_t nAddress, uint32_t nLength);
+    uint32_t GiGEVision_WriteMem(const void* pBuffer, uint32_t nAddress, uint32_t nLength);
+    uint32_t GiGEVision_GetGenICamXML(void* pBuffer, uint32_t nBufferSize, uint32_t* pnLength);
+
+    /// A port for a node map: bytes in the device's order, as a register up to 4 of them. Failures go unreported.
+    static void PortReadCallBack(uint32_t nAddress, uint32_t nLength, void* pBuffer, CGigEVisionManager* pManager);
+    static void PortWriteCallBack(uint32_t nAddress, uint32_t nLength, const void* pBuffer,
+                                  CGigEVisionManager* pManager);
+
+    // Calls that need no connection, and the accounts: GigEVisionManagerSession.cpp.
+
+    static uint32_t IsDeviceAccessible(uint32_t nHostIp, uint32_t nDeviceIp, uint16_t nPort, uint32_t nAccessMode);
+    uint32_t GiGEVision_ForceIp(uint16_t nMacHigh, uint32_t nMacLow, uint32_t nNewIp, uint32_t nSubnetMask,
+                                uint32_t nGateway, uint32_t nHostIp, uint32_t nCurrentIp);
+    uint32_t GiGEVision_SetIpConfig(uint32_t nIpConfig, uint32_t nConnectMode, const ZQ_GIGE_DEVICE_IP_INFO* pstIpInfo,
+                                    uint32_t nPrivilegeMode, const void* pPrivilegeArg);
+    uint32_t GiGEVision_ActivateDevice(const ZQ_GIGE_DEVICE_IP_INFO* pstIpInfo, const char* pUserName,
+                                       const char* pPassword);
+    uint32_t GiGEVision_DeactivateDevice(const ZQ_GIGE_DEVICE_IP_INFO* pstIpInfo, const char* pUserName,
+                                         const char* pPassword);
+    uint32_t GiGEVision_DeviceAuthorization(const ZQ_GIGE_DEVICE_IP_INFO* pDeviceIpInfo, uint32_t nMode,
+                                            const char* pUserName, const char* pPassword);
+    uint32_t GiGEVision_ChangePassword(const char* pUserName, const char* pOldPassword, const char* pNewPassword);
+    uint32_t GiGEVision_GetDeviceCode(const ZQ_GIGE_DEVICE_IP_INFO* pDeviceIpInfo, const char* pSerialNum,
+                                      char* chDeviceCode, uint64_t nBufferSize, uint64_t* pnDevCodeLen);
+    uint32_t GiGEVision_ResetPassword(const ZQ_GIGE_DEVICE_IP_INFO* pDeviceIpInfo, const char* pNewPassword,
+                                      const char* pResetWord);
+    uint32_t GiGEVision_GetDeviceAuthFailedInfo(const ZQ_GIGE_DEVICE_IP_INFO* pDeviceIpInfo,
+                                                ZQ_GIGE_AUTH_FAILED_INFO* pstAuthFailedInfo);
+    uint32_t GiGEVision_SetAreaInfoConfig(uint32_t nAreaAddress, uint32_t nValue);
+
+private:
+    /// The body of a getter.
+    static uint32_t Tell(uint32_t nValue, uint32_t* pnOut);
+
+    /// Makes a part without throwing; a failure is logged with the line given.
+    template <typename Part, typename... Arguments>
+    bool Make(std::unique_ptr<Part>& pPart, const char* pFailureLine, Arguments&&... arguments)
+    {
+        pPart.reset(new (std::nothrow) Part(std::forward<Arguments>(arguments)...));
+        if (!pPart)
+            LogInitFailure(pFailureLine);
+        return pPart != nullptr;
+    }
+
+    void LogInitFailure(const char* pLine) const;
+    void LogVersions() const;
+    uint32_t CreateSockets();
+    uint32_t CreateModules();
+    static void SetLogLevelCallBack(int32_t nLevel, const char* pKey, void* pUser);
+
+    uint32_t Connect(uint32_t nConnectMode, const ZQ_GIGE_DEVICE_IP_INFO& ipInfo, uint32_t nPrivilegeMode,
+                     const void* pPrivilegeArg);
+    uint32_t GiGEVision_SetNetModule(const ZQ_GIGE_DEVICE_IP_INFO& ipInfo);
+    uint32_t ReadCapabilities();
+    uint32_t FetchDescription();
+    uint32_t OpenResendChannel(const ZQ_GIGE_DEVICE_IP_INFO& ipInfo);
+    uint32_t CloseConnection();
+    void OnDeviceLost();
+
+    uint32_t GiGEVision_LoadXML();
+    static uint32_t UnzipXml(ByteView archive, std::span<uint8_t> buffer, uint32_t& nLength);
+
+    // The registers of the stream and message channels.
+    uint32_t SetStreamPacketSize(uint16_t nSize);
+    uint32_t GetStreamPacketSize(uint32_t* pnSize);
+    uint32_t GetStreamPacketDelay(uint32_t* pnDelay) { return m_pGvcp->ReadRegValue(kRegStreamPacketDelay, pnDelay); }
+    uint32_t SetStreamDestinationAddress(uint32_t nIp) { return m_pGvcp->GVCP_WriteReg(kRegStreamDestination, nIp); }
+    uint32_t SetStreamDestinationPort(uint16_t nPort) { return m_pGvcp->GVCP_WriteReg(kRegStreamPort, nPort); }
+    uint32_t SetEventDestinationAddress(uint32_t nIp) { return m_pGvcp->GVCP_WriteReg(kRegMessageDestination, nIp); }
+    uint32_t SetEventDestinationPort(uint16_t nPort) { return m_pGvcp->GVCP_WriteReg(kRegMessagePort, nPort); }
+
+    using SessionCall = std::function<uint32_t(CGigEVisionGVCP&)>;
+    uint32_t InTempSession(const ZQ_GIGE_DEVICE_IP_INFO& ipInfo, const SessionCall& call);
+    static void BindTempSession(CGigEVisionGVCP& gvcp, CNetUdp& netUdp, const ZQ_GIGE_DEVICE_IP_INFO& ipInfo);
+    static uint32_t ReadRegByTempSocket(uint32_t nHostIp, uint16_t nLocalPort, uint32_t nDeviceIp, uint16_t nPort,
+                                        uint32_t nAddress, uint32_t& nValue);
+    bool IsInState(const char* pFunction, bool bConnected) const;
+
+    CHandleGate& m_gate;
+    std::string m_deviceTag;
+    bool m_bLogOpened = false;
+
+    CMutex m_hStopMutex;
+    bool m_bStopping = false;  // An acquisition is being stopped.
+    CMutex m_hInitMutex;       // Keeps the device-lost handler apart from the set-up and from a stop.
+
+    std::unique_ptr<CNetUdp> m_pGvcpNet;
+    std::unique_ptr<CNetUdp> m_pEventNet;
+    std::unique_ptr<CNetUdp> m_pGvspNet;
+    std::unique_ptr<CNetUdp> m_pResendNet;
+    std::unique_ptr<CGigEVisionGVCP> m_pGvcp;
+    std::unique_ptr<CGigEVisionGVCP> m_pResendGvcp;  // So that a resend request never waits behind a command.
+
+    // The connection.
+    bool m_bConnected = false;
+    uint32_t m_nPrivilegeMode = ZQ_GIGE_ACCESS_MONITOR;  // Also whenever there is no connection.
+    uint32_t m_nHostIp = 0;
+    uint32_t m_nDeviceIp = 0;
+    uint16_t m_nControlPort = kGvcpPort;
+    uint16_t m_nSecondPort = kGvcpPort;
+    uint32_t m_nGvcpCapability = 0;
+    uint32_t m_nPendingTimeout = 0;
+
+    // The description file, as the device has it. It is read once and outlasts the connection.
+    XmlInfo m_stXmlInfo;
+    std::vector<uint8_t> m_xmlFile;
+
+    // The stream's socket, and where the device is told to send.
+    uint32_t m_nGvspLocalIp = 0;
+    uint16_t m_nGvspLocalPort = 0;
+    uint32_t m_nStreamDestIp = 0;
+    uint16_t m_nStreamDestPort = 0;
+
+    static constexpr uint32_t kDefaultMaxResendPercent = 100;
+    static constexpr uint32_t kDefaultResendTimeoutMs = 50;
+    bool m_bResendEnable = false;
+    uint32_t m_nMaxResendPercent = kDefaultMaxResendPercent;
+    uint32_t m_nResendTimeout = kDefaultResendTimeoutMs;
+};
