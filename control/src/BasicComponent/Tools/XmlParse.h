@@ -13,6 +13,7 @@
 #include <set>
 
 namespace GenApi_3_0 {
+class CNodeMapFactory;
 class CNodeMapRef;
 struct INode;
 struct INodeMap;
@@ -203,6 +204,42 @@ public:
     uint32_t GetBalanceRatio2(ZQ_LYNSOR_INT_VALUE* pValue) { return GetBalanceRatio(2, pValue); }
 
 private:
+    using INode = GenApi_3_0::INode;
+    using INodeMap = GenApi_3_0::INodeMap;
+
+    uint32_t Load(const char* pOperation, IPort* pPort, IPort* pFilePort, const GenApi_3_0::CNodeMapFactory& factory);
+    INodeMap& NodeMap() const;
+
+    template <typename Interface, typename Access>
+    uint32_t WithFeature(const char* pOperation, const char* pName, bool bArgumentsValid, Access access);
+    template <typename Query>
+    uint32_t QueryNode(const char* pOperation, const char* pName, bool bArgumentsValid, Query query);
+
+    uint32_t ParseEventXml(const void* pText, size_t nLength);
+    uint32_t ReportInvalidated(uint32_t nInterfaceType, ZQ_LYNSOR_XML_FEATURE& feature);
+
+    uint32_t WriteListedFeatures(std::ostream& text, const ZQ_LYNSOR_NODE_NAME_LIST& names);
+    static void CollectInvalidatedChildren(const INode& node, std::set<gcstring>& names);
+    void StoreNodeList(const std::vector<INode*>& nodes);
+    void StoreFirstCombination(GenApi_3_0::IValue& feature);
+    void StoreNodeValue(GenApi_3_0::IValue& value);
+    void WritePersistenceHeader(std::ostream& text) const;
+    static void InsertHeaderComment(gcstring& text, const gcstring& line);
+
+    uint32_t ReadIstream(std::istream& stream);
+    uint32_t CheckDeviceLines(std::istream& stream);
+    uint32_t LoadFromBag(ZQ_LYNSOR_NODE_ERROR_LIST& errors);
+    uint32_t VerifyWithFeatureBag(ZQ_LYNSOR_NODE_ERROR_LIST& errors);
+    static void SaveErrorNode(ZQ_LYNSOR_NODE_ERROR_LIST& errors, const gcstring& name, ZQ_LYNSOR_NODE_ERROR_CODE nCode);
+
+    class CProtocolTransfer;
+    template <typename Transfer>
+    uint32_t TrackTransfer(Transfer transfer);
+    template <typename Move>
+    void MoveChunks(uint32_t nTotal, Move move);
+
+    template <typename Read>
+    uint32_t ReadWithEnumAt(const char* pName, uint32_t nValue, Read read);
     uint32_t GetCurrentInt(const char* pName, int32_t* pValue);
     uint32_t GetBalanceRatio(uint32_t nChannel, ZQ_LYNSOR_INT_VALUE* pValue);
     uint32_t SetBalanceRatio(uint32_t nChannel, uint32_t nValue);
