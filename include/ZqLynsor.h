@@ -16,10 +16,10 @@
  * Threads. Any thread may call any function. Calls on one handle run one after the other, except the two polls and
  * ZQ_LYNSOR_GetFileAccessProgress, which run beside the others.
  *
- * Callbacks run on threads of the library and may call the library, with two limits. While a start, a close or a
- * destroy waits for a callback's thread to end, that thread's calls on the handle give ZQ_LYNSOR_E_CALLORDER. So does
- * a start, a close or a destroy made from an image, channel-id, trigger or event callback of the same handle, since it
- * would wait for its own thread. The exception callback is free to close or destroy its handle.
+ * Callbacks run on threads of the library and may call the library, with two limits. While another call waits for a
+ * callback's thread to end, that thread's calls on the handle give ZQ_LYNSOR_E_CALLORDER. So does a call that would
+ * wait for the thread it is made on: an open, a start or a destroy from an image or channel-id callback, and an open,
+ * a close or a destroy from a trigger or event callback. The exception callback is free to make any of these.
  *
  * Addresses are 32-bit numbers whose most significant byte is the first number of the dotted form. Texts in fixed
  * fields are not terminated when they fill the field.
@@ -686,7 +686,7 @@ uint32_t ZQ_LYNSOR_CreateHandle(void** pHandle, const ZQ_LYNSOR_DEVICE_INFO* pst
 /**
  * Stops, closes and frees a handle, with every image and record that it handed out.
  *
- * Waits for running image, channel-id, trigger and event callbacks. Polls that are waiting end with a status.
+ * Polls that are waiting end with a status. Running callbacks are waited for, except the exception callback.
  */
 uint32_t ZQ_LYNSOR_DestroyHandle(void* handle);
 
@@ -727,7 +727,7 @@ uint32_t ZQ_LYNSOR_OpenDevice(void* handle, ZQ_LYNSOR_OPEN_PARAM stOpenParam);
 
 /**
  * Stops grabbing and disconnects; also ends a firmware upgrade's connection. Works on a device that is gone, after
- * which the same handle can be opened again.
+ * which the same handle can be opened again. An image callback that is running is not waited for.
  */
 uint32_t ZQ_LYNSOR_CloseDevice(void* handle);
 
@@ -754,9 +754,9 @@ uint32_t ZQ_LYNSOR_StopGrabbing(void* handle);
  * is full loses its oldest frame, never the arriving one.
  *
  * @param[out] ppImage       The library's, like the records that pstFrameInfo points to. A handle has one buffer per
- *                           channel and fills them in turn, so a frame is valid for as many polls as the device has
- *                           channels, whichever thread makes them, and until the next start.
- * @param[out] pstFrameInfo  Need not be initialised.
+ *                           channel and fills them in turn, so a frame is valid until as many further frames have
+ *                           been polled, by any thread, as the device has channels, or until the next start.
+ * @param[out] pstFrameInfo  Need not be initialised. When no frame came it points to empty lists.
  * @param      nTimeoutMs    0 only looks; ZQ_LYNSOR_INFINITE waits without limit.
  * @retval ZQ_LYNSOR_E_NODATA  No frame came in time, fast quit is set, or grabbing was stopped meanwhile.
  * @return A failure of the waybill algorithm is returned too; the frame is delivered all the same.
