@@ -33,6 +33,7 @@ constexpr uint16_t kCmdReadMem = 0x0084;
 constexpr uint16_t kCmdWriteMem = 0x0086;
 constexpr uint16_t kAckPending = 0x0089;
 constexpr uint16_t kCmdEvent = 0x00C0;
+constexpr uint16_t kCmdEventData = 0x00C2;
 constexpr uint16_t kCmdAction = 0x0100;
 
 constexpr uint32_t kRegIpConfig = 0x0014;
