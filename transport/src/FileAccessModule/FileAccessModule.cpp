@@ -1,0 +1,345 @@
+#include "FileAccessModule/FileAccessModule.h"
+
+#include "GvcpModule/GigEVisionGVCP.h"
+#include "common/ByteWriter.h"
+#include "common/Ipv4.h"
+#include "common/Log.h"
+
+#include <array>
+
+namespace {
+
+constexpr size_t kHeaderSize = 12;  // GVCP's, with a 32-bit length.
+constexpr uint32_t kWordSize = 4;
+
+constexpr uint32_t kMaxBlockSize = 0xF00000;
+constexpr int kConnectRetries = 10;
+constexpr int kMaxWaits = 14;
+constexpr int kMaxForeignAnswers = 14;
+constexpr int64_t kMaxPendingMs = 300'000;  // A device that says "pending" for longer is stuck.
+
+ByteWriter& WriteHeader(ByteWriter& out, uint16_t nCommand, uint32_t nPayloadLength, uint16_t nRequestId)
+{
+    return out.U8(kGvcpKey).U8(kFlagAcknowledge).U16Be(nCommand).U32Be(nPayloadLength).Zeros(2).U16Be(nRequestId);
+}
+
+}  // namespace
+
+uint32_t CFileAccessModule::SetFileAccessBlockSize(uint32_t nBytes)
+{
+    if (nBytes == 0 || nBytes > kMaxBlockSize)
+        return ZQ_LYNSOR_E_PARAMETER;
+    m_nFileAccessBlockSize = nBytes;
+    ZQ_LOG_INFO(m_deviceTag, "m_nFileAccessBlockSize[%d]", nBytes);
+    return 0;
+}
+
+uint32_t CFileAccessModule::Start(uint32_t nServerIp, uint16_t nServerPort)
+{
+    if (nServerIp == INADDR_NONE || nServerPort == 0)
+        return ZQ_LYNSOR_E_PARAMETER;
+
+    if (m_pTcpClient)
+        Stop();
+    {
+        std::lock_guard lock(m_clientMutex);
+        m_bAborted = false;
+    }
+    m_nServerIp = nServerIp;
+    m_nServerPort = nServerPort;
+    const uint32_t nRet = Connect();
+    if (nRet != 0)
+        m_nServerPort = 0;
+    return nRet;
+}
+
+uint32_t CFileAccessModule::Stop()
+{
+    ReplaceClient(nullptr);
+    m_bStart = false;
+    ZQ_LOG_INFO(m_deviceTag, "CloseSocket success, m_bStart[%d]", m_bStart);
+    return 0;
+}
+
+void CFileAccessModule::Abort()
+{
+    std::lock_guard lock(m_clientMutex);
+    m_bAborted = true;
+    if (m_pTcpClient)
+        m_pTcpClient->Shutdown();
+}
+
+void CFileAccessModule::ReplaceClient(std::unique_ptr<CZqTcpClientModule> pClient)
+{
+    // The old client goes with the argument, after the lock: its close may linger.
+    std::lock_guard lock(m_clientMutex);
+    m_pTcpClient.swap(pClient);
+    if (m_bAborted)
+        Abort();
+}
+
+uint32_t CFileAccessModule::Connect()
+{
+    m_bStart = false;
+    std::unique_ptr<CZqTcpClientModule> pClient(new (std::nothrow) CZqTcpClientModule);
+    if (!pClient)
+    {
+        ZQ_LOG_ERROR(m_deviceTag, "new CZqTcpClientModule failed");
+        return ZQ_LYNSOR_E_RESOURCE;
+    }
+    if (const int nRet = pClient->TCP_InitSocket(0))
+    {
+        ZQ_LOG_ERROR(m_deviceTag, "TCP_InitSocket failed, nRet[%d]", nRet);
+        return ZQ_LYNSOR_E_NET_EXCHANGE;
+    }
+    ReplaceClient(std::move(pClient));
+    if (const int nRet = m_pTcpClient->TCP_ConnectSeverTimeout(ToSockaddr(m_nServerIp, m_nServerPort), kConnectRetries))
+    {
+        ZQ_LOG_ERROR(m_deviceTag, "TCP_ConnectSeverTimeout failed, nRet[%d]", nRet);
+        return ZQ_LYNSOR_E_NET_EXCHANGE;
+    }
+
+    m_bStart = true;
+    m_nUnread = 0;
+    ZQ_LOG_INFO(m_deviceTag, "m_nServerIp[0x%x] m_nServerPort[0x%x] m_bStart[%d]", m_nServerIp, m_nServerPort,
+                m_bStart);
+    return 0;
+}
+
+bool CFileAccessModule::Reconnect()
+{
+    if (m_nServerPort == 0)
+        return false;
+    ZQ_LOG_ERROR(m_deviceTag, "Reconnect FileAccess Server");
+    return Connect() == 0;
+}
+
+uint32_t CFileAccessModule::GVCP_ReadMem(uint32_t nAddress, void* pBuffer, uint32_t nLength)
+{
+    if (!pBuffer)
+        return ZQ_LYNSOR_E_PARAMETER;
+
+    const std::span buffer(static_cast<uint8_t*>(pBuffer), nLength);
+    for (uint32_t nDone = 0; nDone < nLength;)
+    {
+        const auto block = buffer.subspan(nDone, std::min(m_nFileAccessBlockSize, nLength - nDone));
+        Answer answer;
+        if (const uint32_t nRet = Transaction(nAddress + nDone, block, answer))
+            return nRet;
+        if (answer.nStatus != 0)
+        {
+            ZQ_LOG_ERROR(m_deviceTag, "[GVCP_ReadMem]ACK Status Error! status[0x%0x]", answer.nStatus);
+            return CGigEVisionGVCP::GVCP_StatusToError(false, answer.nStatus);
+        }
+        if (answer.nCount == 0)
+            return ZQ_LYNSOR_E_GEV_BUSY;
+        nDone += answer.nCount;
+    }
+    return 0;
+}
+
+uint32_t CFileAccessModule::GVCP_WriteMem(uint32_t nAddress, const void* pData, uint32_t nLength)
+{
+    if (!pData)
+        return ZQ_LYNSOR_E_PARAMETER;
+
+    for (uint32_t nDone = 0; nDone < nLength;)
+    {
+        const auto block = AsBytes(pData, nLength).subspan(nDone, std::min(m_nFileAccessBlockSize, nLength - nDone));
+        Answer answer;
+        uint32_t nRet = GVCP_Write(nAddress + nDone, block, answer);
+        if (nRet == 0 && answer.nStatus != 0)
+        {
+            ZQ_LOG_ERROR(m_deviceTag, "[GVCP_WriteMem]ACK Status Error! status[0x%0x]", answer.nStatus);
+            return CGigEVisionGVCP::GVCP_StatusToError(false, answer.nStatus);
+        }
+        if (nRet == 0 && answer.nCount != block.size())
+            nRet = ZQ_LYNSOR_E_GEV_WRITE_PROTECT;
+        if (nRet != 0)
+        {
+            ZQ_LOG_ERROR(m_deviceTag, "[GVCP_WriteMem] Err[%x]", nRet);
+            return nRet;
+        }
+        nDone += answer.nCount;
+    }
+    return 0;
+}
+
+uint32_t CFileAccessModule::Transaction(uint32_t nAddress, std::span<uint8_t> reply, Answer& answer)
+{
+    std::array<uint8_t, kHeaderSize + 2 * kWordSize> request;
+    ByteWriter out(request);
+    WriteHeader(out, kCmdReadMem, 2 * kWordSize, NextRequestId()).U32Be(nAddress).U32Be(reply.size());
+    if (const uint32_t nRet = SendData(request, {}))
+        return nRet;
+    if (const uint32_t nRet = AwaitAnswer(answer.nStatus))
+        return nRet;
+
+    if (answer.nStatus == 0 && m_nUnread >= kWordSize)
+    {
+        uint32_t nEchoedAddress = 0;
+        if (const uint32_t nRet = ReceiveWord(nEchoedAddress))
+            return nRet;
+        answer.nCount = std::min<size_t>(reply.size(), m_nUnread);
+        if (const uint32_t nRet = ReceiveData(reply.first(answer.nCount)))
+            return nRet;
+    }
+    return ReceiveInvalidData();
+}
+
+uint32_t CFileAccessModule::GVCP_Write(uint32_t nAddress, ByteView data, Answer& answer)
+{
+    std::array<uint8_t, kHeaderSize + kWordSize> head;
+    ByteWriter out(head);
+    WriteHeader(out, kCmdWriteMem, kWordSize + data.size(), NextRequestId()).U32Be(nAddress);
+    if (const uint32_t nRet = SendData(head, data))
+        return nRet;
+
+    uint32_t nRet = AwaitAnswer(answer.nStatus);
+    if (nRet == 0)
+        nRet = answer.nStatus == 0 && m_nUnread == kWordSize ? ReceiveWord(answer.nCount) : ReceiveInvalidData();
+    if (nRet != 0)
+        ZQ_LOG_ERROR(m_deviceTag, "[GVCP_Write] Err[%x]", nRet);
+    return nRet;
+}
+
+uint16_t CFileAccessModule::NextRequestId()
+{
+    m_nRequestId = m_nRequestId == UINT16_MAX ? 1 : m_nRequestId + 1;
+    return m_nRequestId;
+}
+
+/// A request goes out whole on one connection. One that was sent is never repeated: the device may have acted on it.
+uint32_t CFileAccessModule::SendData(ByteView head, ByteView data)
+{
+    if (!m_pTcpClient)
+        return ZQ_LYNSOR_E_PARAMETER;
+
+    const bool bUsable = m_bStart && m_nUnread == 0 && !m_pTcpClient->HasEnded();
+    int nSent = bUsable ? SendOnce(head, data) : CZqTcpClientModule::kSocketError;
+    if (nSent == CZqTcpClientModule::kSocketError && Reconnect())
+        nSent = SendOnce(head, data);
+    if (nSent >= 0)
+        return 0;
+
+    m_bStart = false;
+    ZQ_LOG_ERROR(m_deviceTag, "TCP_Writen send len[%d], IP[0x%x], Port[%d], return[%d]!",
+                 static_cast<int>(head.size() + data.size()), m_nServerIp, m_nServerPort, nSent);
+    return ZQ_LYNSOR_E_NET_EXCHANGE;
+}
+
+int CFileAccessModule::SendOnce(ByteView head, ByteView data)
+{
+    const int64_t nPatienceUs = kMaxWaits * AnswerTimeoutUs();
+    const int nSent = m_pTcpClient->TCP_Writen(head, nPatienceUs);
+    return nSent < 0 ? nSent : m_pTcpClient->TCP_Writen(data, nPatienceUs);
+}
+
+/// Reads up to the payload of the request's answer, whose length is then in m_nUnread.
+uint32_t CFileAccessModule::AwaitAnswer(uint16_t& nStatus)
+{
+    m_nWaitUs = AnswerTimeoutUs();
+    const auto pendingLimit = Deadline::AfterMs(kMaxPendingMs);
+    for (int nForeign = 0; nForeign < kMaxForeignAnswers;)
+    {
+        AnswerHeader header;
+        if (const uint32_t nRet = ReceiveHeader(header))
+            return nRet;
+
+        const bool bOurs = header.nAckId == m_nRequestId;
+        if (bOurs && header.nCommand != kAckPending)
+        {
+            nStatus = header.nStatus;
+            return 0;
+        }
+        if (bOurs && m_nUnread == kWordSize)
+        {
+            if (const uint32_t nRet = ExtendWait())
+                return nRet;
+            if (pendingLimit.Expired())
+                return ZQ_LYNSOR_E_INTER_EVENT_TIMEOUT;
+            continue;
+        }
+
+        if (header.nCommand == kAckPending && m_nUnread != kWordSize)
+            ZQ_LOG_ERROR(m_deviceTag, "[GVCP_Write] Pending  1");
+        if (const uint32_t nRet = ReceiveInvalidData())
+            return nRet;
+        ++nForeign;
+    }
+    return 0;
+}
+
+uint32_t CFileAccessModule::ExtendWait()
+{
+    uint32_t nPending = 0;
+    if (const uint32_t nRet = ReceiveWord(nPending))
+        return nRet;
+    const int nAnnouncedUs = static_cast<uint16_t>(nPending) * 1000;
+    ZQ_LOG_ERROR(m_deviceTag, "[GVCP_Write] Pending  2 time [%d]", nAnnouncedUs);
+    m_nWaitUs = std::max<int64_t>(nAnnouncedUs, AnswerTimeoutUs());
+    return 0;
+}
+
+uint32_t CFileAccessModule::ReceiveHeader(AnswerHeader& header)
+{
+    std::array<uint8_t, kHeaderSize> bytes;
+    m_nUnread = bytes.size();
+    if (const uint32_t nRet = ReceiveData(bytes))
+    {
+        if (m_nUnread == bytes.size())
+            m_nUnread = 0;  // Still in step: an answer that comes late is told by its id.
+        return nRet;
+    }
+
+    ByteReader in(bytes);
+    header.nStatus = in.U16Be();
+    header.nCommand = in.U16Be();
+    m_nUnread = in.U32Be();
+    header.nAckId = in.Skip(2).U16Be();
+    return 0;
+}
+
+uint32_t CFileAccessModule::ReceiveWord(uint32_t& nWord)
+{
+    std::array<uint8_t, kWordSize> bytes{};
+    const uint32_t nRet = ReceiveData(bytes);
+    nWord = ByteReader(bytes).U32Be();
+    return nRet;
+}
+
+uint32_t CFileAccessModule::ReceiveData(std::span<uint8_t> buffer)
+{
+    for (int nWaits = 0; nWaits < kMaxWaits && !buffer.empty(); ++nWaits)
+    {
+        const int nRead = m_pTcpClient->TCP_ReadnTimeout(buffer, m_nWaitUs);
+        if (nRead < 0)
+        {
+            m_bStart = false;
+            ZQ_LOG_ERROR(m_deviceTag, "TCP_ReadnTimeout len[%d], IP[0x%x], Port[%d], return[%d]!",
+                         static_cast<int>(buffer.size()), m_nServerIp, m_nServerPort, nRead);
+            return ZQ_LYNSOR_E_NET_EXCHANGE;
+        }
+        buffer = buffer.subspan(nRead);
+        m_nUnread -= nRead;
+    }
+    return buffer.empty() ? 0 : ZQ_LYNSOR_E_INTER_EVENT_TIMEOUT;
+}
+
+/// Drops what is left of the current answer.
+uint32_t CFileAccessModule::ReceiveInvalidData()
+{
+    std::array<uint8_t, 16384> scratch;
+    while (m_nUnread > 0)
+    {
+        if (const uint32_t nRet = ReceiveData(std::span(scratch).first(std::min<size_t>(m_nUnread, scratch.size()))))
+            return nRet;
+    }
+    return 0;
+}
+
+int64_t CFileAccessModule::AnswerTimeoutUs() const
+{
+    const int64_t nThirdMs = m_nHeartBeatTimeout / 3;
+    return (nThirdMs == 0 ? 500 : std::clamp<int64_t>(nThirdMs, 200, 500)) * 1000;
+}
