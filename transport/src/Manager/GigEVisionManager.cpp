@@ -1,6 +1,10 @@
 #include "Manager/GigEVisionManager.h"
 
+#include "FileAccessModule/FileAccessModule.h"
+#include "GvmpModule/GigEVisionGVMP.h"
+#include "MsgChannelModule/GigEVisionMsgChannel.h"
 #include "NetDriver/NetDriver.h"
+#include "Upgrade/UpgradeProc.h"
 #include "common/Log.h"
 #include "common/Text.h"
 
@@ -94,6 +98,11 @@ uint32_t CGigEVisionManager::CreateModules()
         return ZQ_LYNSOR_E_RESOURCE;
     m_pGvcp->RegisterDeviceLostCallBack([this] { OnDeviceLost(); });
 
+    if (!Make(m_pUpgradeProc, "new CUpgradeProc failed.", m_deviceTag) ||
+        !Make(m_pMsgChannel, "new CGigEVisionMsgChannel failed.", m_deviceTag, m_gate) ||
+        !Make(m_pFileAccess, "new CFileAccessModule failed."))
+        return ZQ_LYNSOR_E_RESOURCE;
+    m_pFileAccess->SetDeviceTag(m_deviceTag);
     return 0;
 }
 
@@ -102,11 +111,17 @@ void CGigEVisionManager::DeInit()
     const CHandleGate::Awaiting awaiting(m_gate, CHandleGate::kAllKinds);
 
     // First every thread ends; then what they used goes, the users before their sockets.
+    m_pUpgradeProc.reset();
+    GiGEVision_StopAcquisition();
     if (m_bConnected)
         GiGEVision_DisConnectDevice();
     if (m_pGvcp)
         m_pGvcp->DeInit();
+    ForEachResultChannel(&CGigEVisionGVMP::DeInit);
 
+    m_pcGvmpModule = {};
+    m_pFileAccess.reset();
+    m_pMsgChannel.reset();
     m_pResendGvcp.reset();
     m_pGvcp.reset();
 

@@ -5,10 +5,16 @@
 #include "NetModule/NetUdp.h"
 #include "ZQGigEVision.h"
 
+class CFileAccessModule;
+class CGigEVisionGVMP;
+class CGigEVisionMsgChannel;
+class CUpgradeProc;
+
 /// Everything that one transport handle owns, and the work behind its exports.
 ///
 /// The exports call in with the handle's gate held, except for the frame calls. They see only a manager whose Init
-/// succeeded, so the parts made there exist. The lock order is the gate, m_hStopMutex, m_hInitMutex.
+/// succeeded, so the parts made there exist. The lock order is the gate, m_hStopMutex, m_hInitMutex, and then
+/// m_channelMutex or a part's own.
 class CGigEVisionManager
 {
 public:
@@ -76,6 +82,38 @@ public:
                                                 ZQ_GIGE_AUTH_FAILED_INFO* pstAuthFailedInfo);
     uint32_t GiGEVision_SetAreaInfoConfig(uint32_t nAreaAddress, uint32_t nValue);
 
+    // Acquisition: GigEVisionManagerAcquisition.cpp.
+
+    uint32_t GiGEVision_SetAcquisitionInfo(const ZQ_GIGE_ACQUISITION_PARAM* pstParam);
+    uint32_t GiGEVision_GetStreamChannelDestinationPort(uint32_t nChannel, uint16_t* pnPort) const;
+    uint32_t GiGEVision_GetStreamChannelDestinationAddress(uint32_t nChannel, uint32_t* pnAddress) const;
+    /// A failure leaves the acquisition stopped.
+    uint32_t GiGEVision_StartAcquisition(const ZQ_GIGE_START_PARAM* pstParam);
+    /// Stops even when the device cannot be told.
+    uint32_t GiGEVision_StopAcquisition();
+    uint32_t SetFastQuit(uint32_t bFastQuit);
+    uint32_t GetNetTransInfo(ZQ_GIGE_NET_TRANS_INFO* pstInfo) const;
+    uint32_t RegisterTriggerCallback(ZQ_GIGE_TriggerCallBack pfnCallBack, void* pUser);
+
+    // Frames: GigEVisionManagerHandOut.cpp. The first three are the frame calls, which run without the gate.
+
+    uint32_t GetImageBuffer(uint8_t** ppBuffer, ZQ_GIGE_FRAME_OUT_INFO* pstInfo, uint32_t nChannel,
+                            uint32_t nTimeoutMs);
+    uint32_t FreeImageBuffer(uint8_t* pBuffer, uint32_t nChannel);
+    uint32_t GetOneFrameTimeout(uint8_t* pBuffer, uint32_t nBufferSize, ZQ_GIGE_FRAME_OUT_INFO* pstInfo,
+                                uint32_t nChannel, uint32_t nTimeoutMs);
+    uint32_t ClearImageBuffer();
+    uint32_t SetImageNodeNum(uint32_t nCount);
+    uint32_t SetGrabStrategy(uint32_t nStrategy);
+    uint32_t GetGrabStrategy(uint32_t* pnStrategy) const;
+
+    // Events, files and firmware: GigEVisionManagerChannels.cpp.
+
+    CGigEVisionMsgChannel& Events() { return *m_pMsgChannel; }
+    CFileAccessModule& Files() { return *m_pFileAccess; }
+    uint32_t LocalUpgrade(const char* pFilePathName);
+    uint32_t GetUpgradeProcess(uint32_t* pnProgress);
+
 private:
     /// The body of a getter.
     static uint32_t Tell(uint32_t nValue, uint32_t* pnOut);
@@ -100,6 +138,7 @@ private:
                      const void* pPrivilegeArg);
     uint32_t GiGEVision_SetNetModule(const ZQ_GIGE_DEVICE_IP_INFO& ipInfo);
     uint32_t ReadCapabilities();
+    void OpenEventChannel();
     uint32_t FetchDescription();
     uint32_t OpenResendChannel(const ZQ_GIGE_DEVICE_IP_INFO& ipInfo);
     uint32_t CloseConnection();
@@ -124,6 +163,21 @@ private:
                                         uint32_t nAddress, uint32_t& nValue);
     bool IsInState(const char* pFunction, bool bConnected) const;
 
+    uint32_t GetStartAcquisitionInfo(const ZQ_GIGE_START_PARAM& param);
+    uint32_t ReadStreamPacketSettings();
+    void LogStatistics() const;
+
+    // The result channels. One that exists stays until the teardown, so its address needs no lock.
+    uint32_t CreateResultChannel(uint32_t nChannel);
+    CGigEVisionGVMP* ResultChannel(uint32_t nChannel) const;
+    /// For a channel number from the caller.
+    uint32_t FindResultChannel(uint32_t nChannel, CGigEVisionGVMP*& pChannel) const;
+    void ForEachResultChannel(const std::function<void(CGigEVisionGVMP&)>& visit) const;
+    uint32_t StartAcquisitionGvmpModule();
+    uint32_t StartResultChannel(uint32_t nChannel);
+    void StoptAcquisitionGvmpModule();
+    void GvmpTriggerCallBack(GVMP_TRIGGER_INFO& trigger);
+
     CHandleGate& m_gate;
     std::string m_deviceTag;
     bool m_bLogOpened = false;
@@ -138,6 +192,14 @@ private:
     std::unique_ptr<CNetUdp> m_pResendNet;
     std::unique_ptr<CGigEVisionGVCP> m_pGvcp;
     std::unique_ptr<CGigEVisionGVCP> m_pResendGvcp;  // So that a resend request never waits behind a command.
+    std::unique_ptr<CGigEVisionMsgChannel> m_pMsgChannel;
+    std::unique_ptr<CFileAccessModule> m_pFileAccess;
+    std::unique_ptr<CUpgradeProc> m_pUpgradeProc;
+
+    mutable CMutex m_channelMutex;  // Guards the next three.
+    std::array<std::unique_ptr<CGigEVisionGVMP>, ZQ_GIGE_MAX_CHANNELS> m_pcGvmpModule;
+    ZQ_GIGE_TriggerCallBack m_pfnTriggerCallBack = nullptr;
+    void* m_pTriggerUser = nullptr;
 
     // The connection.
     bool m_bConnected = false;
@@ -152,6 +214,30 @@ private:
     // The description file, as the device has it. It is read once and outlasts the connection.
     XmlInfo m_stXmlInfo;
     std::vector<uint8_t> m_xmlFile;
+
+    // The acquisition. What the frame calls touch is atomic.
+    std::atomic<uint32_t> m_nAllChannelCount{1};
+    std::atomic<bool> m_bStartAcquisition{false};
+    std::atomic<bool> m_bRawRunMode{false};
+    std::atomic<uint32_t> m_bFastQuit{0};
+    uint32_t m_nWidth = 0;
+    uint32_t m_nHeight = 0;
+    uint32_t m_nPixelFormat = 0;
+    uint32_t m_nCompressMode = 0;
+    uint32_t m_nPayloadSize = 0;
+    uint32_t m_nChunkCount = 0;
+    uint32_t m_nImageSize = 0;  // The payload with room for its chunks.
+    bool m_bGvspExtendIdEnable = false;
+    uint32_t m_nPacketSize = 1036;
+    uint32_t m_nPacketDelay = 0;
+    uint32_t m_nOptimalPacketSize = 1500;
+    uint32_t m_nImageNodeNum = 1;
+    uint32_t m_nGrabStrategy = 0;
+
+    std::unique_ptr<ZQ_GIGE_NET_TRANS_INFO> m_pNetTransInfo;  // From the first start on.
+    std::atomic<uint32_t> m_nGetCount{0};
+    std::atomic<uint32_t> m_nGetCountSucceed{0};
+    std::atomic<uint32_t> m_nThrowAbnormalCount{0};
 
     // The stream's socket, and where the device is told to send.
     uint32_t m_nGvspLocalIp = 0;

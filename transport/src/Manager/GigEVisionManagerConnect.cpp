@@ -1,5 +1,8 @@
 #include "Manager/GigEVisionManager.h"
 
+#include "FileAccessModule/FileAccessModule.h"
+#include "GvmpModule/GigEVisionGVMP.h"
+#include "MsgChannelModule/GigEVisionMsgChannel.h"
 #include "common/Log.h"
 
 /// The steps of a connect log under its name.
@@ -57,6 +60,7 @@ uint32_t CGigEVisionManager::Connect(uint32_t nConnectMode, const ZQ_GIGE_DEVICE
 
     if (const uint32_t nRet = ReadCapabilities())
         return nRet;
+    OpenEventChannel();
     if (const uint32_t nRet = FetchDescription())
         return nRet;
     if (const uint32_t nRet = m_pGvcp->StartHeartBeat())
@@ -76,6 +80,7 @@ uint32_t CGigEVisionManager::GiGEVision_SetNetModule(const ZQ_GIGE_DEVICE_IP_INF
     constexpr uint32_t kFailed = ZQ_LYNSOR_E_NET_EXCHANGE;
     m_nHostIp = ipInfo.nHostIp;
     m_nDeviceIp = ipInfo.nDeviceIp;
+    ForEachResultChannel([this](CGigEVisionGVMP& channel) { channel.SetDeviceIp(m_nDeviceIp); });
 
     if (m_pGvcpNet->SetConnect(m_nHostIp, 0, m_nDeviceIp, m_nControlPort) != 0)
     {
@@ -185,6 +190,10 @@ uint32_t CGigEVisionManager::CloseConnection()
 {
     const CHandleGate::Awaiting awaiting(m_gate, kChannelCallbacks);
 
+    GiGEVision_StopAcquisition();
+    m_pMsgChannel->StopEventThread();
+    m_pFileAccess->Stop();
+
     const uint32_t nRet = m_pGvcp->ReleasePrivilege();
     m_pGvcp->StopCookieThread();
     m_pGvcp->StopHeartBeat();
@@ -200,4 +209,6 @@ void CGigEVisionManager::OnDeviceLost()
     if (m_bStopping)
         return;
     std::lock_guard initLock(m_hInitMutex);
+    StoptAcquisitionGvmpModule();
+    m_pFileAccess->Abort();
 }
