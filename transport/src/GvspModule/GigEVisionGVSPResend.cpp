@@ -1,0 +1,88 @@
+// Asking for lost packets: at once when a gap shows, and again from the resend thread.
+
+#include "GvspModule/GigEVisionGVSP.h"
+
+#include "common/Clock.h"
+#include "common/Log.h"
+
+#include <mutex>
+
+namespace {
+
+constexpr int kResendPeriodMs = 10;
+
+/// A request made later than this before a frame is given up would not be answered in time.
+constexpr uint64_t kAnswerTimeMs = 10;
+
+}  // namespace
+
+void CGigEVisionGVSP::AddToLostPacketList(GVSP_BUFFER_NODE& node, uint32_t nStartId, uint32_t nRequestEndId,
+                                          uint32_t nEndId)
+{
+    const bool bQuotaLeft = node.block.nRequestedInBlock < m_nMaxResendPacketNum;
+    const GVSP_LOST_RANGE range{nStartId, nRequestEndId, nEndId, bQuotaLeft ? 0 : GVSP_LOST_RANGE::kNeverAsk, m_nNow};
+    if (!node.lostList.Add(range))
+    {
+        ZQ_LOG_ERROR(m_chDevID, "[GetNodeFromFreeList]: GetNodeFromFreeList failed");
+        node.block.bAbnormal = true;  // With a gap unrecorded, the frame would pass for whole.
+        return;
+    }
+    node.block.nRequestedInBlock += range.Count();
+    if (bQuotaLeft)
+        RequestResend(node, range);
+}
+
+void CGigEVisionGVSP::RequestResend(GVSP_BUFFER_NODE& node, const GVSP_LOST_RANGE& range)
+{
+    if (!m_bResendEnable || !m_pfnLostCallback)
+        return;
+    const GVSP_RESEND_REQUEST request{node.block.nBlockId, range.nStartId, range.nRequestEndId, 0};
+    m_pfnLostCallback(&request, m_pLostCallbackUser);
+    node.block.nRequestResendPacketCount += range.Count();
+}
+
+void CGigEVisionGVSP::ResendLostPackets(uint64_t nNow)
+{
+    const std::lock_guard lock(m_hNodeMutex);
+    for (GVSP_BUFFER_NODE* pNode : std::span(m_frameChain).subspan(m_nReadableNum))
+    {
+        if (nNow + kAnswerTimeMs <= pNode->block.nCommitTime + m_nResendTimeout)
+            RepeatRequests(*pNode, nNow);
+    }
+    if (m_pWritingNode)
+        RepeatRequests(*m_pWritingNode, nNow);
+}
+
+void CGigEVisionGVSP::RepeatRequests(GVSP_BUFFER_NODE& node, uint64_t nNow)
+{
+    for (GVSP_LOST_RANGE& range : node.lostList.Ranges())
+    {
+        // No limit is above kNeverAsk, so such ranges are left out too.
+        if (range.nRetryTimes >= m_nResendMaxRetryTimes || nNow < range.nRequestTime + m_nResendTimeInterval)
+            continue;
+        ++range.nRetryTimes;
+        range.nRequestTime = nNow;
+        RequestResend(node, range);
+    }
+}
+
+void CGigEVisionGVSP::GVSPResendThread()
+{
+    ZQ_LOG_INFO(m_chDevID, "GVSPResendThread Start, ThreadId[%d]", static_cast<int>(pthread_self()));
+    GVSPResendThreadProc();
+    ZQ_LOG_INFO(m_chDevID, "GVSPResendThread End, ThreadId[%d]", static_cast<int>(pthread_self()));
+}
+
+void CGigEVisionGVSP::GVSPResendThreadProc()
+{
+    if (!m_pfnLostCallback)
+    {
+        ZQ_LOG_ERROR(m_chDevID, "LostCallback is not registered.");
+        return;
+    }
+    while (m_bRunning)
+    {
+        ResendLostPackets(static_cast<uint64_t>(GetMonotonicMillis()));
+        m_hResendEvent.Wait(kResendPeriodMs);
+    }
+}
