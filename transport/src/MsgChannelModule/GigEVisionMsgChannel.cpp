@@ -7,10 +7,11 @@
 #include "common/Log.h"
 #include "common/Text.h"
 
+#include <sys/eventfd.h>
+
 namespace {
 
 constexpr uint32_t kCapabilityEvents = 0x08 | 0x10;  // With or without data.
-constexpr uint32_t kReadWaitUs = 100'000;
 
 struct JavaHooks
 {
@@ -45,7 +46,10 @@ void CGigEVisionMsgChannel::SetJavaAttachDetach(ZQ_GIGE_JavaAttachHook pfnAttach
 
 uint32_t CGigEVisionMsgChannel::StartEventThread()
 {
-    if (m_bRunning.exchange(true) || m_thread.Start([this] { EventThread(); }, CThread::Priority::RealTime))
+    if (m_bRunning.exchange(true))
+        return 0;
+    m_stopSignal = CDescriptor(eventfd(0, EFD_CLOEXEC));
+    if (m_stopSignal && m_thread.Start([this] { EventThread(); }, CThread::Priority::RealTime))
         return 0;
     m_bRunning = false;
     return ZQ_LYNSOR_E_RESOURCE;
@@ -53,8 +57,10 @@ uint32_t CGigEVisionMsgChannel::StartEventThread()
 
 void CGigEVisionMsgChannel::StopEventThread()
 {
-    m_bRunning = false;
+    if (m_bRunning.exchange(false))
+        eventfd_write(m_stopSignal.Get(), 1);
     m_thread.Join();
+    m_stopSignal.Close();
 }
 
 uint32_t CGigEVisionMsgChannel::RegisterAll(const Listener& listener, const ZQ_LYNSOR_EVENT_LIST* pList)
@@ -126,11 +132,13 @@ void CGigEVisionMsgChannel::EventThreadProc(void* pJavaEnvironment)
 {
     std::array<uint8_t, kGvcpMaxDatagram> datagram;
     uint16_t nPreviousId = 0;
+    pollfd sources[] = {{m_pNet->GetSocket(), POLLIN}, {m_stopSignal.Get(), POLLIN}};
     while (m_bRunning)
     {
+        WaitForAny(sources, Deadline::AfterMs(kWaitForever));
         uint32_t nAddress = 0;
         uint16_t nPort = 0;
-        const int nLength = m_pNet->UDP_ReadnTimeout(datagram.data(), datagram.size(), &nAddress, &nPort, kReadWaitUs);
+        const int nLength = m_pNet->UDP_ReadnTimeout(datagram.data(), datagram.size(), &nAddress, &nPort, 0);
         auto packet = EventPacket::Parse(std::span(datagram).first(std::max(nLength, 0)));
         if (!packet)
             continue;

@@ -2,6 +2,7 @@
 
 #include "MsgChannelModule/EventPacket.h"
 #include "ZQGigEVision.h"
+#include "common/Descriptor.h"
 #include "common/HandleGate.h"
 #include "common/Mutex.h"
 #include "common/Thread.h"
@@ -80,5 +81,6 @@ private:
     std::array<std::optional<ZQ_GIGE_EVENT_INFO>, ZQ_GIGE_MAX_EVENTS> m_table;
 
     std::atomic<bool> m_bRunning{false};
+    CDescriptor m_stopSignal;
     CThread m_thread;
 };
