@@ -102,7 +102,7 @@ void CUpgradeProc::Reset()
     m_wakeUpload.Reset();
     m_wakeQuery.Reset();
     m_pUpgNet.reset();
-    m_fileData.Release();
+    m_pFileData.Release();
     m_nSeq = 1;
     m_bQueryUnanswered = false;
     m_bFileSent = false;
@@ -136,7 +136,7 @@ uint32_t CUpgradeProc::ReadUpgFile(const char* pFilePathName)
 
     std::rewind(pFile.get());
     const bool bRead =
-        nSize <= INT32_MAX && m_fileData.Allocate(nSize) && std::fread(m_fileData.Data(), nSize, 1, pFile.get()) == 1;
+        nSize <= INT32_MAX && m_pFileData.Allocate(nSize) && std::fread(m_pFileData.Data(), nSize, 1, pFile.get()) == 1;
     return bRead ? 0 : ZQ_LYNSOR_E_RESOURCE;
 }
 
@@ -146,7 +146,7 @@ void CUpgradeProc::UpgradeThread(uint32_t nHostIp)
     uint32_t nRet = InitUpgNetObject(nHostIp);
     if (nRet == 0)
         nRet = UpgProc();
-    m_fileData.Release();
+    m_pFileData.Release();
 
     if (nRet != 0)
     {
@@ -184,7 +184,7 @@ uint32_t CUpgradeProc::UpgProc()
     if (!m_hQueryThread.Start([this] { QueryProcessProcThread(); }))
         return ZQ_LYNSOR_E_RESOURCE;
 
-    for (ByteReader file(m_fileData.Bytes()); file.Remaining() > 0;)
+    for (ByteReader file(m_pFileData.Bytes()); file.Remaining() > 0;)
     {
         const ByteView piece = file.Bytes(std::min(kPieceSize, file.Remaining()));
         if (const uint32_t nRet = UpgSend(kData, piece, kPacketWaitUs, kPacketTries))

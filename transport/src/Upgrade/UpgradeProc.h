@@ -67,7 +67,7 @@ private:
 
     const std::string m_deviceTag;
     uint32_t m_nDeviceIp = 0;
-    CAlignedBuffer m_fileData;
+    CAlignedBuffer m_pFileData;
 
     CMutex m_turnstile;
     CMutex m_hUpgMutex;  // Guards the next three.
