@@ -31,6 +31,9 @@ inline const sockaddr* AsSockaddr(const sockaddr_in& endpoint)
     return reinterpret_cast<const sockaddr*>(&endpoint);
 }
 
+/// The arguments for a log line's "%d.%d.%d.%d".
+#define ZQ_OCTETS(nIp) (nIp) >> 24, ((nIp) >> 16 & 0xFF), ((nIp) >> 8 & 0xFF), ((nIp)&0xFF)
+
 /// The dotted form.
 std::string FormatAddress(uint32_t nAddress);
 

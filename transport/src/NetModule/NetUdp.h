@@ -1,14 +1,12 @@
 #pragma once
 
 #include "common/Descriptor.h"
+#include "common/Ipv4.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-/// The arguments for a log line's "%d.%d.%d.%d".
-#define ZQ_OCTETS(nIp) (nIp) >> 24, ((nIp) >> 16 & 0xFF), ((nIp) >> 8 & 0xFF), ((nIp)&0xFF)
 
 /// A UDP main socket, which a connection ties to its device, and a pair of sockets for each host interface, through
 /// which broadcasts and calls without a connection go.

@@ -1,17 +1,22 @@
 // Records that describe a device and its connection inside the control library.
 #pragma once
 
-#include "ZqLynsor.h"
+#include "ZQGigEVision.h"
 
-constexpr uint32_t kTransportLayerGigE = 1;
-constexpr uint32_t kMaxDeviceCount = 256;
+constexpr uint32_t kTransportLayerGigE = ZQ_LYNSOR_GIGE_DEVICE;
+constexpr uint32_t kMaxDeviceCount = ZQ_LYNSOR_MAX_DEVICES;
 
 /// Device families that a discovery can ask for.
-constexpr uint32_t kEnumMaskStandard = 0x00000001;
-constexpr uint32_t kEnumMaskFamily1 = 0x10000000;
-constexpr uint32_t kEnumMaskFamily2 = 0x20000000;  ///< Accepted, but never yields a record.
-constexpr uint32_t kEnumMaskFamily3 = 0x40000000;
-constexpr uint32_t kEnumMaskFamily4 = 0x80000000;
+constexpr uint32_t kEnumMaskStandard = ZQ_GIGE_DISCOVER_STANDARD;
+constexpr uint32_t kEnumMaskFamily1 = ZQ_GIGE_DISCOVER_COMMAND_6;
+constexpr uint32_t kEnumMaskFamily2 = ZQ_GIGE_DISCOVER_PORT_3966;  ///< Accepted, but never yields a record.
+constexpr uint32_t kEnumMaskFamily3 = ZQ_GIGE_DISCOVER_PORT_8000;
+constexpr uint32_t kEnumMaskFamily4 = ZQ_GIGE_DISCOVER_COMMAND_7;
+
+/// Limits of the transport settings.
+constexpr uint32_t kMaxGvcpTimeoutMs = 10000;
+constexpr uint32_t kMaxGvcpRetries = 100;
+constexpr uint32_t kMaxResendPercent = 100;
 
 /// The records live until the process ends; the next enumeration overwrites them.
 struct ZQ_JT_DEVICE_INFO_LIST

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+namespace nsZqLynsor {
+
+/// The values of "CommonParameters.ini", under their keys. 0 means not set.
+struct CommonParameters
+{
+    uint32_t nImageNodeNum = 0;
+    uint32_t nSetTimeFlag = 0;
+    uint32_t nMiniDumpFlag = 0;
+    uint32_t nGvcpTimeout = 0;
+    uint32_t nGvspTimeout = 0;
+    uint32_t nRetryGvcpTimes = 0;
+    uint32_t nMaxResendPercent = 0;
+    uint32_t nResendTimeout = 0;
+    uint32_t nResendMaxRetryTimes = 0;
+    uint32_t nResendTimeInterval = 0;
+    uint32_t nAcquisitionDriveMode = 0;
+};
+
+class ConfigManager
+{
+public:
+    /// Reads the file beside the library. A missing file or key, and a value that is negative or no number, is not set.
+    static CommonParameters Init();
+
+    /// Tunes a connected transport handle. A value that it refuses is skipped.
+    static void Apply(const CommonParameters& parameters, void* hTransport);
+};
+
+}  // namespace nsZqLynsor
