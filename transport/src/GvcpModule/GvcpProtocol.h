@@ -64,6 +64,7 @@ constexpr uint32_t kPrivilegeControl = 0x2;
 constexpr uint32_t kPrivilegeSwitchable = 0x4;
 
 constexpr uint32_t kPacketSizeDoNotFragment = 0x40000000;
+constexpr uint32_t kPacketSizeFireTest = 0x80000000;
 
 /// A command being built: the header first, then the payload through the writer's operations.
 class CGvcpCommand : private std::array<uint8_t, kGvcpMaxDatagram>, public ByteWriter

@@ -2,6 +2,7 @@
 
 #include "FileAccessModule/FileAccessModule.h"
 #include "GvmpModule/GigEVisionGVMP.h"
+#include "Manager/RawStream.h"
 #include "MsgChannelModule/GigEVisionMsgChannel.h"
 #include "NetDriver/NetDriver.h"
 #include "Upgrade/UpgradeProc.h"
@@ -98,7 +99,16 @@ uint32_t CGigEVisionManager::CreateModules()
         return ZQ_LYNSOR_E_RESOURCE;
     m_pGvcp->RegisterDeviceLostCallBack([this] { OnDeviceLost(); });
 
-    if (!Make(m_pUpgradeProc, "new CUpgradeProc failed.", m_deviceTag) ||
+    if (!Make(m_pGvsp, "new CGigEVisionGVSP failed."))
+        return ZQ_LYNSOR_E_RESOURCE;
+    if (m_pGvsp->Init(m_deviceTag.c_str()) != 0)
+    {
+        LogInitFailure("GevspModule Init failed.");
+        return ZQ_LYNSOR_E_RESOURCE;
+    }
+
+    if (!Make(m_pRawStream, "new CRawStream failed.", *m_pGvsp, m_gate, m_deviceTag) ||
+        !Make(m_pUpgradeProc, "new CUpgradeProc failed.", m_deviceTag) ||
         !Make(m_pMsgChannel, "new CGigEVisionMsgChannel failed.", m_deviceTag, m_gate) ||
         !Make(m_pFileAccess, "new CFileAccessModule failed."))
         return ZQ_LYNSOR_E_RESOURCE;
@@ -113,6 +123,7 @@ void CGigEVisionManager::DeInit()
     // First every thread ends; then what they used goes, the users before their sockets.
     m_pUpgradeProc.reset();
     GiGEVision_StopAcquisition();
+    SetTransmissionType(kTransmitUnicast, 0, 0);
     if (m_bConnected)
         GiGEVision_DisConnectDevice();
     if (m_pGvcp)
@@ -122,6 +133,8 @@ void CGigEVisionManager::DeInit()
     m_pcGvmpModule = {};
     m_pFileAccess.reset();
     m_pMsgChannel.reset();
+    m_pRawStream.reset();
+    m_pGvsp.reset();
     m_pResendGvcp.reset();
     m_pGvcp.reset();
 

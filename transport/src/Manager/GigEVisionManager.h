@@ -7,13 +7,17 @@
 
 class CFileAccessModule;
 class CGigEVisionGVMP;
+class CGigEVisionGVSP;
 class CGigEVisionMsgChannel;
+class CRawStream;
 class CUpgradeProc;
+struct GVSP_RESEND_REQUEST;
+struct ZQ_GIGE_INTER_EVENT_REGISTRATION;
 
 /// Everything that one transport handle owns, and the work behind its exports.
 ///
 /// The exports call in with the handle's gate held, except for the frame calls. They see only a manager whose Init
-/// succeeded, so the parts made there exist. The lock order is the gate, m_hStopMutex, m_hInitMutex, and then
+/// succeeded, so the parts made there exist. The lock order is the gate, m_hInitMutex, and then
 /// m_channelMutex or a part's own.
 class CGigEVisionManager
 {
@@ -107,6 +111,34 @@ public:
     uint32_t SetGrabStrategy(uint32_t nStrategy);
     uint32_t GetGrabStrategy(uint32_t* pnStrategy) const;
 
+    // Raw streaming: GigEVisionManagerRawStream.cpp. The time-outs and resend settings apply from the next start.
+
+    uint32_t SetResendEnable(uint32_t bEnable, uint32_t nMaxResendPercent, uint32_t nTimeoutMs);
+    uint32_t SetResendMaxRetryTimes(uint32_t nRetries);
+    uint32_t GetResendMaxRetryTimes(uint32_t* pnRetries) const;
+    uint32_t SetResendTimeInterval(uint32_t nIntervalMs);
+    uint32_t GetResendTimeInterval(uint32_t* pnIntervalMs) const;
+    uint32_t SetGvspTimeout(uint32_t nTimeoutMs);
+    uint32_t GetGvspTimeout(uint32_t* pnTimeoutMs) const { return Tell(m_nGvspTimeout, pnTimeoutMs); }
+    uint32_t GetValidImageNum(uint32_t* pnCount) const;
+    uint32_t SetThrowAbnormalImage(uint32_t bThrow);
+    uint32_t SetOutputQueueSize(uint32_t nSize) const;
+    uint32_t GiGEVision_SetNetTransMode(uint32_t nMode) const;
+    uint32_t GetNetTransMode(uint32_t* pnMode) const;
+    uint32_t RegisterInterEventCallBack(const ZQ_GIGE_INTER_EVENT_REGISTRATION* pRecords, uint32_t nCount);
+
+    // The stream's path: GigEVisionManagerPacketSize.cpp and GigEVisionManagerTransmission.cpp.
+
+    uint32_t GiGEVision_GetOptimalPacketSize(int64_t nMaximum, int64_t nIncrement, int64_t nMinimum,
+                                             uint32_t* pnPacketSize);
+
+    static constexpr uint32_t kTransmitUnicast = 0;
+    static constexpr uint32_t kTransmitMulticast = 1;
+    static constexpr uint32_t kTransmitHostPort = 5;
+    /// Added to unicast or multicast: the stream is for another receiver, at the address and port given.
+    static constexpr uint32_t kTransmitElsewhere = 0x10000;
+    uint32_t SetTransmissionType(uint32_t nType, uint32_t nIp, uint16_t nPort);
+
     // Events, files and firmware: GigEVisionManagerChannels.cpp.
 
     CGigEVisionMsgChannel& Events() { return *m_pMsgChannel; }
@@ -165,7 +197,21 @@ private:
 
     uint32_t GetStartAcquisitionInfo(const ZQ_GIGE_START_PARAM& param);
     uint32_t ReadStreamPacketSettings();
-    void LogStatistics() const;
+
+    uint32_t StartRawStream();
+    void StopRawStream();
+    void ConfigureReceiver();
+    static void LostPacketCallback(const GVSP_RESEND_REQUEST* pRequest, void* pUser);
+
+    struct PacketSizeGrid;
+    uint32_t GetOptimalPacketSize(const PacketSizeGrid& grid, uint32_t& nResult);
+    uint32_t EstimatePacketSize(const PacketSizeGrid& grid, uint32_t nMtu, uint32_t& nSize);
+    uint32_t ProbePacketSize(const PacketSizeGrid& grid, uint32_t& nSize);
+    uint32_t FireTestPackets(const PacketSizeGrid& grid, std::span<uint8_t> buffer);
+
+    uint32_t ReceiveStreamHere(uint32_t nKind, uint32_t nGroup, uint16_t nPort);
+    uint32_t LeaveStreamToOthers(uint32_t nKind, uint32_t nIp, uint16_t nPort);
+    uint32_t SetStreamDestination(uint32_t nIp, uint16_t nPort);
 
     // The result channels. One that exists stays until the teardown, so its address needs no lock.
     uint32_t CreateResultChannel(uint32_t nChannel);
@@ -182,9 +228,7 @@ private:
     std::string m_deviceTag;
     bool m_bLogOpened = false;
 
-    CMutex m_hStopMutex;
-    bool m_bStopping = false;  // An acquisition is being stopped.
-    CMutex m_hInitMutex;       // Keeps the device-lost handler apart from the set-up and from a stop.
+    CMutex m_hInitMutex;  // Keeps the device-lost handler apart from the set-up.
 
     std::unique_ptr<CNetUdp> m_pGvcpNet;
     std::unique_ptr<CNetUdp> m_pEventNet;
@@ -192,6 +236,8 @@ private:
     std::unique_ptr<CNetUdp> m_pResendNet;
     std::unique_ptr<CGigEVisionGVCP> m_pGvcp;
     std::unique_ptr<CGigEVisionGVCP> m_pResendGvcp;  // So that a resend request never waits behind a command.
+    std::unique_ptr<CGigEVisionGVSP> m_pGvsp;
+    std::unique_ptr<CRawStream> m_pRawStream;
     std::unique_ptr<CGigEVisionMsgChannel> m_pMsgChannel;
     std::unique_ptr<CFileAccessModule> m_pFileAccess;
     std::unique_ptr<CUpgradeProc> m_pUpgradeProc;
@@ -233,21 +279,22 @@ private:
     uint32_t m_nOptimalPacketSize = 1500;
     uint32_t m_nImageNodeNum = 1;
     uint32_t m_nGrabStrategy = 0;
-
-    std::unique_ptr<ZQ_GIGE_NET_TRANS_INFO> m_pNetTransInfo;  // From the first start on.
-    std::atomic<uint32_t> m_nGetCount{0};
-    std::atomic<uint32_t> m_nGetCountSucceed{0};
-    std::atomic<uint32_t> m_nThrowAbnormalCount{0};
+    bool m_bHasStatistics = false;  // From the first start on.
 
     // The stream's socket, and where the device is told to send.
     uint32_t m_nGvspLocalIp = 0;
     uint16_t m_nGvspLocalPort = 0;
     uint32_t m_nStreamDestIp = 0;
     uint16_t m_nStreamDestPort = 0;
+    uint32_t m_nTransmissionType = kTransmitUnicast;
+    bool m_bHostRecvStream = true;
 
     static constexpr uint32_t kDefaultMaxResendPercent = 100;
     static constexpr uint32_t kDefaultResendTimeoutMs = 50;
     bool m_bResendEnable = false;
     uint32_t m_nMaxResendPercent = kDefaultMaxResendPercent;
     uint32_t m_nResendTimeout = kDefaultResendTimeoutMs;
+    uint32_t m_nResendMaxRetryTimes = 20;
+    uint32_t m_nResendTimeInterval = 10;
+    uint32_t m_nGvspTimeout = 30;
 };

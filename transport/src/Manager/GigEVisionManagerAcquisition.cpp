@@ -1,6 +1,7 @@
 #include "Manager/GigEVisionManager.h"
 
 #include "GvmpModule/GigEVisionGVMP.h"
+#include "Manager/RawStream.h"
 #include "common/Log.h"
 
 namespace {
@@ -128,17 +129,14 @@ uint32_t CGigEVisionManager::GiGEVision_StartAcquisition(const ZQ_GIGE_START_PAR
     if (m_bStartAcquisition)
         return ZQ_LYNSOR_E_CALLORDER;
 
-    m_nGetCount = 0;
-    m_nGetCountSucceed = 0;
-    m_nThrowAbnormalCount = 0;
+    m_pRawStream->ResetCounters();
     if (const uint32_t nRet = GetStartAcquisitionInfo(*pstParam))
         return nRet;
-    if (!m_pNetTransInfo)
-        m_pNetTransInfo = std::make_unique<ZQ_GIGE_NET_TRANS_INFO>();
+    m_bHasStatistics = true;
     if (const uint32_t nRet = ReadStreamPacketSettings())
         return nRet;
 
-    const uint32_t nRet = m_bRawRunMode ? ZQ_LYNSOR_E_SUPPORT : StartAcquisitionGvmpModule();
+    const uint32_t nRet = m_bRawRunMode ? StartRawStream() : StartAcquisitionGvmpModule();
     m_bStartAcquisition = nRet == 0;
     return nRet;
 }
@@ -229,7 +227,7 @@ void CGigEVisionManager::StoptAcquisitionGvmpModule()
 
 uint32_t CGigEVisionManager::GiGEVision_StopAcquisition()
 {
-    if (!m_bStartAcquisition)
+    if (!m_bStartAcquisition || m_gate.CallerIsIn(kStreamCallback))
         return ZQ_LYNSOR_E_CALLORDER;
 
     ZQ_LOG_INFO(m_deviceTag, "StopAcquisition start");
@@ -239,40 +237,25 @@ uint32_t CGigEVisionManager::GiGEVision_StopAcquisition()
     if (nRet == 0)
         SleepMs(kStreamDrainMs);
     m_bStartAcquisition = false;
+    StopRawStream();
 
-    LogStatistics();
-    ZQ_LOG_INFO(m_deviceTag, "StopAcquisition success GetCount[%u], GetCountSucceed[%u], cost[%f]", m_nGetCount.load(),
-                m_nGetCountSucceed.load(), GetMonotonicMillis() - fStart);
+    m_pRawStream->LogSummary(GetMonotonicMillis() - fStart);
     return nRet;
-}
-
-void CGigEVisionManager::LogStatistics() const
-{
-    const ZQ_GIGE_NET_TRANS_INFO& counters = *m_pNetTransInfo;
-    ZQ_LOG_AS(kLogInfo, "GiGEVision_StopAcquisition", m_deviceTag,
-              "GetCount[%u], GetCountSucceed[%u], NetReceive[%lu], ThrowAbnormalImage[%lu], NetLostFrame[%lu], "
-              "ThrowInBufList[%lu], LostPackets[%lu]",
-              m_nGetCount.load(), m_nGetCountSucceed.load(), counters.nNetReceive,
-              m_nThrowAbnormalCount + counters.nAbnormalFrameCount, counters.nNetLostFrame, counters.nThrowInBufList,
-              counters.nLostPackets);
 }
 
 uint32_t CGigEVisionManager::GetNetTransInfo(ZQ_GIGE_NET_TRANS_INFO* pstInfo) const
 {
     if (!pstInfo)
         return ZQ_LYNSOR_E_PARAMETER;
-    if (m_pNetTransInfo)
-    {
-        *pstInfo = *m_pNetTransInfo;
-        pstInfo->nAbnormalFrameCount = m_nThrowAbnormalCount;
-        pstInfo->nNetLostFrame += pstInfo->nAbnormalFrameCount;
-    }
+    if (m_bHasStatistics)
+        *pstInfo = m_pRawStream->GetNetTransInfo();
     return 0;
 }
 
 uint32_t CGigEVisionManager::SetFastQuit(uint32_t bFastQuit)
 {
     m_bFastQuit = bFastQuit;
+    m_pRawStream->SetFastQuit(bFastQuit == 1);
     ForEachResultChannel([&](CGigEVisionGVMP& channel) { channel.SetFastQuit(bFastQuit != 0); });
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "FileAccessModule/FileAccessModule.h"
 #include "GvmpModule/GigEVisionGVMP.h"
+#include "Manager/RawStream.h"
 #include "MsgChannelModule/GigEVisionMsgChannel.h"
 #include "common/Log.h"
 
@@ -205,10 +206,8 @@ uint32_t CGigEVisionManager::CloseConnection()
 /// Runs on the heartbeat thread, without the gate. It ends the waits on the device; the application still disconnects.
 void CGigEVisionManager::OnDeviceLost()
 {
-    std::lock_guard stopLock(m_hStopMutex);
-    if (m_bStopping)
-        return;
-    std::lock_guard initLock(m_hInitMutex);
+    std::lock_guard lock(m_hInitMutex);
+    m_pRawStream->Abort();
     StoptAcquisitionGvmpModule();
     m_pFileAccess->Abort();
 }

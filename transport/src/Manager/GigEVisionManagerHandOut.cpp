@@ -1,6 +1,7 @@
 #include "Manager/GigEVisionManager.h"
 
 #include "GvmpModule/GigEVisionGVMP.h"
+#include "Manager/RawStream.h"
 #include "common/Log.h"
 
 namespace {
@@ -14,6 +15,8 @@ uint32_t CGigEVisionManager::GetImageBuffer(uint8_t** ppBuffer, ZQ_GIGE_FRAME_OU
 {
     if (!ppBuffer || !pstInfo)
         return ZQ_LYNSOR_E_PARAMETER;
+    if (m_bRawRunMode)
+        return m_pRawStream->GetImageBuffer(*ppBuffer, *pstInfo, nTimeoutMs);
 
     CGigEVisionGVMP* pChannel = nullptr;
     const uint32_t nRet = FindResultChannel(nChannel, pChannel);
@@ -24,6 +27,8 @@ uint32_t CGigEVisionManager::FreeImageBuffer(uint8_t* pBuffer, uint32_t nChannel
 {
     if (!pBuffer)
         return ZQ_LYNSOR_E_PARAMETER;
+    if (m_bRawRunMode)
+        return m_pRawStream->FreeImageBuffer(pBuffer);
 
     CGigEVisionGVMP* pChannel = nullptr;
     const uint32_t nRet = FindResultChannel(nChannel, pChannel);
@@ -31,10 +36,12 @@ uint32_t CGigEVisionManager::FreeImageBuffer(uint8_t* pBuffer, uint32_t nChannel
 }
 
 uint32_t CGigEVisionManager::GetOneFrameTimeout(uint8_t* pBuffer, uint32_t nBufferSize, ZQ_GIGE_FRAME_OUT_INFO* pstInfo,
-                                                uint32_t nChannel, [[maybe_unused]] uint32_t nTimeoutMs)
+                                                uint32_t nChannel, uint32_t nTimeoutMs)
 {
     if (!pBuffer || !pstInfo)
         return ZQ_LYNSOR_E_PARAMETER;
+    if (m_bRawRunMode)
+        return m_pRawStream->GetOneFrameTimeout({pBuffer, nBufferSize}, *pstInfo, nTimeoutMs);
 
     CGigEVisionGVMP* pChannel = nullptr;
     const uint32_t nRet = FindResultChannel(nChannel, pChannel);
@@ -47,7 +54,10 @@ uint32_t CGigEVisionManager::ClearImageBuffer()
 {
     if (!m_bStartAcquisition)
         return ZQ_LYNSOR_E_CALLORDER;
-    ForEachResultChannel(&CGigEVisionGVMP::ClearImageBuffer);
+    if (m_bRawRunMode)
+        m_pGvsp->ClearImageBuffer();
+    else
+        ForEachResultChannel(&CGigEVisionGVMP::ClearImageBuffer);
     return 0;
 }
 

@@ -1,0 +1,426 @@
+// Raw streaming through the transport library's exports, against a simulated reader.
+
+#include "ZQGigEVision.h"
+
+#include "simulator/StreamChannel.h"
+#include "support/Eventually.h"
+#include "support/ProcessUsage.h"
+
+#include <future>
+#include <gmock/gmock.h>
+
+namespace {
+
+constexpr uint32_t kLongWaitMs = 20'000;
+constexpr uint32_t kWidth = 1000;
+
+struct Frame
+{
+    uint32_t nStatus = 0;
+    ZQ_GIGE_FRAME_OUT_INFO info{};
+    sim::Bytes data;
+    std::vector<sim::Chunk> chunks;
+};
+
+sim::Block Image(uint64_t nId, uint32_t nHeight = 100)
+{
+    return sim::ImageBlock(nId, kWidth, sim::Pattern(kWidth * nHeight, nId));
+}
+
+class RawStream : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(ZQ_GIGE_CreateHandle(&m_handle, 0, "test"), 0u);
+        Connect(ZQ_GIGE_ACCESS_EXCLUSIVE);
+        // A loaded machine can hold the sender up for longer than the default.
+        ASSERT_EQ(ZQ_GIGE_SetGvspTimeout(m_handle, kLongWaitMs), 0u);
+        UseStream(false);
+    }
+
+    void TearDown() override { EXPECT_EQ(ZQ_GIGE_DestroyHandle(m_handle), 0u); }
+
+    void Connect(uint32_t nAccess)
+    {
+        ZQ_GIGE_DEVICE_IP_INFO address{m_reader.Address(), m_reader.MacHigh(), m_reader.MacLow(), ZQ_GIGE_GVCP_PORT,
+                                       m_reader.HostAddress()};
+        ASSERT_EQ(ZQ_GIGE_ConnectDevice(m_handle, ZQ_GIGE_CONNECT_NORMAL, &address, nAccess, nullptr), 0u);
+    }
+
+    /// The stream keeps within the smallest socket buffer, so that the only losses are those that a test orders.
+    void UseStream(bool bExtendedIds)
+    {
+        m_param.nGvspExtendIdMode = bExtendedIds;
+        m_stream.emplace(m_reader, bExtendedIds);
+        m_stream->SetPacer([this] {
+            const uint64_t nSent = m_stream->BytesSent() - m_nSentBeforeStart;
+            EXPECT_TRUE(Eventually([&] { return Statistics().nReceivedBytes + 50'000 >= nSent; }));
+        });
+    }
+
+    void Start(uint32_t nHeight = 100, uint32_t nNodes = 4)
+    {
+        m_param.nHeight = nHeight;
+        m_nSentBeforeStart = m_stream->BytesSent();
+        ASSERT_EQ(ZQ_GIGE_SetImageNodeNum(m_handle, nNodes), 0u);
+        ASSERT_EQ(ZQ_GIGE_StartAcquisition(m_handle, &m_param), 0u);
+    }
+
+    void Stop() { ASSERT_EQ(ZQ_GIGE_StopAcquisition(m_handle), 0u); }
+
+    Frame Take(uint32_t nTimeoutMs = kLongWaitMs)
+    {
+        Frame frame;
+        uint8_t* pBuffer = nullptr;
+        frame.nStatus = ZQ_GIGE_GetImageBuffer(m_handle, &pBuffer, &frame.info, nTimeoutMs);
+        EXPECT_EQ(pBuffer != nullptr, frame.nStatus == 0);
+        if (frame.nStatus != 0)
+            return frame;
+        frame.data.assign(pBuffer, pBuffer + frame.info.nFrameLen);
+        for (const auto& entry : std::span(frame.info.pChunkList, frame.info.nUnparsedChunkNum))
+            frame.chunks.push_back({entry.nChunkID, sim::Copy({entry.pChunkData, entry.nChunkLen})});
+        EXPECT_EQ(ZQ_GIGE_FreeImageBuffer(m_handle, pBuffer), 0u);
+        return frame;
+    }
+
+    Frame ExpectWhole(uint64_t nId, const sim::Bytes& data)
+    {
+        Frame frame = Take();
+        EXPECT_EQ(frame.nStatus, 0u);
+        EXPECT_EQ(frame.info.nFrameNum, nId);
+        EXPECT_EQ(frame.info.nLostPacketCount, 0u);
+        EXPECT_TRUE(frame.data == data) << "frame " << nId;
+        return frame;
+    }
+
+    ZQ_GIGE_NET_TRANS_INFO Statistics()
+    {
+        ZQ_GIGE_NET_TRANS_INFO statistics{};
+        EXPECT_EQ(ZQ_GIGE_GetNetTransInfo(m_handle, &statistics), 0u);
+        return statistics;
+    }
+
+    uint32_t ValidImages()
+    {
+        uint32_t nCount = 0;
+        EXPECT_EQ(ZQ_GIGE_GetValidImageNum(m_handle, &nCount), 0u);
+        return nCount;
+    }
+
+    uint32_t Register(uint32_t nAddress) { return m_reader.Memory().Register(nAddress); }
+
+    sim::CReader m_reader;
+    std::optional<sim::CStreamChannel> m_stream;
+    uint64_t m_nSentBeforeStart = 0;
+    void* m_handle = nullptr;
+    ZQ_GIGE_START_PARAM m_param{.nWidth = kWidth, .nPixelFormat = sim::kMono8, .nChunkCount = 4, .nRawRunMode = 1};
+};
+
+class RawStreamForms : public RawStream, public testing::WithParamInterface<bool>
+{
+    void SetUp() override
+    {
+        RawStream::SetUp();
+        UseStream(GetParam());
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(ExtendedIds, RawStreamForms, testing::Bool());
+
+TEST_P(RawStreamForms, LargeFramesOfEveryKindArriveExactAcrossTheWrap)
+{
+    Start(3000);
+    sim::Block image = Image(65534, 3000);
+    image.nTimestamp = 0x100000002;
+    const sim::Block jpeg = sim::JpegBlock(65535, sim::Pattern(2'000'001));
+    const sim::Bytes pixels = sim::Pattern(2'500'000, 2);
+    const sim::Chunk codes{sim::chunk::kResultCodes, sim::Pattern(400)};
+    ASSERT_TRUE(m_stream->Send(image));
+    ASSERT_TRUE(m_stream->Send(jpeg));
+    ASSERT_TRUE(m_stream->Send(sim::ChunkBlock(1, pixels, {codes, {0xA5A50102, {0xC4, 0x09, 0, 0}}})));
+
+    ZQ_GIGE_FRAME_OUT_INFO info = ExpectWhole(65534, image.data).info;
+    EXPECT_EQ(std::tie(info.nWidth, info.nHeight, info.nPixelFormat), std::tuple(kWidth, 3000, sim::kMono8));
+    EXPECT_EQ(std::tie(info.nDevTimeStampHigh, info.nDevTimeStampLow), std::tuple(1, 2));
+    EXPECT_NEAR(info.nHostTimeStamp / 1000.0, std::time(nullptr), 60);
+    EXPECT_EQ(info.nUnparsedChunkNum, 0u);
+
+    info = ExpectWhole(65535, jpeg.data).info;
+    EXPECT_EQ(std::tie(info.nWidth, info.nHeight, info.nPixelFormat), std::tuple(kWidth, 3000, 0x80180001));
+
+    const Frame chunked = ExpectWhole(1, pixels);
+    EXPECT_EQ(chunked.info.nPixelFormat, sim::kMono8);
+    EXPECT_EQ(chunked.info.fChunkValue02, 2.5f);
+    ASSERT_EQ(chunked.chunks.size(), 2u);
+    EXPECT_EQ(std::tie(chunked.chunks[1].nId, chunked.chunks[1].data), std::tie(codes.nId, codes.data));
+
+    const auto statistics = Statistics();
+    EXPECT_EQ(statistics.nReceivedBytes, m_stream->BytesSent());
+    EXPECT_EQ(std::tie(statistics.nNetReceive, statistics.nNetLostFrame, statistics.nLastBlockId), std::tuple(3, 0, 1));
+}
+
+TEST_P(RawStreamForms, RandomLossIsMadeGoodByResend)
+{
+    ASSERT_EQ(ZQ_GIGE_SetResendEnable(m_handle, 1, 100, 10'000), 0u);
+    ASSERT_EQ(ZQ_GIGE_SetResendMaxRetryTimes(m_handle, 1000), 0u);
+    const uint64_t ids[] = {65532, 65533, 65534, 65535, 1, 2, 3, 4, 5};
+    const sim::Bytes data = sim::Pattern(kWidth * 500);
+    for (const double fLoss : {0.01, 0.05})
+    {
+        Start(500, std::size(ids));
+        const uint64_t nLostBefore = m_stream->PacketsLost();
+        for (size_t i = 0; i < std::size(ids); ++i)
+        {
+            const sim::Block kinds[] = {sim::ImageBlock(ids[i], kWidth, data), sim::JpegBlock(ids[i], data),
+                                        sim::ChunkBlock(ids[i], data, {})};
+            const sim::Block& block = kinds[i % 3];
+            // Chance alone would seldom hit a leader or a trailer. The last block closes the one before it.
+            const uint32_t nTrailerId = sim::Packetizer{1500, GetParam()}.TrailerId(block);
+            const bool bLast = i + 1 == std::size(ids);
+            m_stream->SetFate([=, random = sim::LoseRandomly(fLoss, i)](const sim::PacketOnWire& packet) {
+                if (!packet.bResent && packet.nPacketId == 0 && i % 2 == 0)
+                    return sim::Fate::Lost;
+                if (!packet.bResent && packet.nPacketId == nTrailerId)
+                    return bLast || i == 0 ? sim::Fate::Sent : sim::Fate::Lost;
+                return random(packet);
+            });
+            ASSERT_TRUE(m_stream->Send(block));
+        }
+        for (const uint64_t nId : ids)
+            ExpectWhole(nId, data);
+
+        const auto statistics = Statistics();
+        EXPECT_EQ(statistics.nResendPacketCount, m_stream->PacketsLost() - nLostBefore);
+        EXPECT_GE(statistics.nRequestResendPacketCount, statistics.nResendPacketCount);
+        EXPECT_EQ(statistics.nLostPackets + statistics.nNetLostFrame + statistics.nThrowInBufList, 0u);
+        Stop();
+    }
+}
+
+TEST_F(RawStream, ReorderedAndRepeatedPacketsDoNoHarm)
+{
+    Start();
+    m_stream->SetFate([](const sim::PacketOnWire& packet) {
+        const sim::Fate fates[] = {sim::Fate::Overtaken, sim::Fate::Repeated, sim::Fate::Sent};
+        return fates[packet.nPacketId % 3];
+    });
+    ASSERT_TRUE(m_stream->Send(Image(1)));
+    ExpectWhole(1, Image(1).data);
+}
+
+TEST_F(RawStream, SilenceAsksForTheTailOfATriggeredFrame)
+{
+    ASSERT_EQ(ZQ_GIGE_SetGvspTimeout(m_handle, 10), 0u);
+    ASSERT_EQ(ZQ_GIGE_SetResendEnable(m_handle, 1, 100, 10'000), 0u);
+    Start();
+    m_stream->SetFate([](const sim::PacketOnWire& packet) {
+        return packet.nPacketId >= 60 && !packet.bResent ? sim::Fate::Lost : sim::Fate::Sent;
+    });
+    ASSERT_TRUE(m_stream->Send(Image(1)));
+    ExpectWhole(1, Image(1).data);
+}
+
+TEST_F(RawStream, RefusedResendsLeaveTheTrueLostCountOrThrowTheFrame)
+{
+    Start();
+    m_stream->SetFate([](const sim::PacketOnWire& packet) {
+        if (packet.nPacketId < 2 || packet.nPacketId > 4)
+            return sim::Fate::Sent;
+        return packet.bResent ? sim::Fate::Refused : sim::Fate::Lost;
+    });
+    ASSERT_TRUE(m_stream->Send(Image(1)));
+    const Frame frame = Take();
+    EXPECT_EQ(frame.info.nLostPacketCount, 3u);
+    EXPECT_TRUE(frame.data == sim::CPacket(Image(1).data).Put(1464, sim::Bytes(3 * 1464)).Take());
+
+    ASSERT_EQ(ZQ_GIGE_SetThrowAbnormalImage(m_handle, 1), 0u);
+    ASSERT_TRUE(m_stream->Send(Image(2)));
+    EXPECT_EQ(Take().nStatus, ZQ_LYNSOR_E_CODEC);
+
+    ASSERT_TRUE(m_stream->Send(Image(3)));
+    sim::Bytes copy(frame.data.size());
+    ZQ_GIGE_FRAME_OUT_INFO info{};
+    EXPECT_EQ(ZQ_GIGE_GetOneFrameTimeout(m_handle, copy.data(), copy.size(), &info, kLongWaitMs), ZQ_LYNSOR_E_CODEC);
+    EXPECT_EQ(info.nFrameLen, 0u);
+
+    const auto statistics = Statistics();
+    EXPECT_EQ(std::tie(statistics.nLostPackets, statistics.nAbnormalFrameCount, statistics.nNetLostFrame),
+              std::tuple(9, 2, 2));
+}
+
+TEST_F(RawStream, CopyOutTellsTheSizeItNeedsAndKeepsTheFrame)
+{
+    m_param.nCompressMode = 2;
+    Start();
+    EXPECT_EQ(Take(0).nStatus, ZQ_LYNSOR_E_NODATA);
+    for (const uint64_t nId : {1, 2})
+        ASSERT_TRUE(m_stream->Send(Image(nId)));
+    ASSERT_TRUE(Eventually([&] { return ValidImages() == 2; }));
+
+    sim::Bytes copy(Image(1).data.size());
+    ZQ_GIGE_FRAME_OUT_INFO info{};
+    EXPECT_EQ(ZQ_GIGE_GetOneFrameTimeout(m_handle, copy.data(), copy.size() - 1, &info, 0), ZQ_LYNSOR_E_BUFSMALL);
+    EXPECT_EQ(info.nFrameLen, copy.size());
+    EXPECT_EQ(ZQ_GIGE_GetOneFrameTimeout(m_handle, copy.data(), copy.size(), &info, 0), 0u);
+    EXPECT_TRUE(copy == Image(1).data);
+    EXPECT_EQ(info.nPixelFormat, sim::kMono8 | 0x80000000);
+
+    EXPECT_EQ(ZQ_GIGE_FreeImageBuffer(m_handle, copy.data()), ZQ_LYNSOR_E_PARAMETER);
+    EXPECT_EQ(ZQ_GIGE_ClearImageBuffer(m_handle), 0u);
+    EXPECT_EQ(Take(0).nStatus, ZQ_LYNSOR_E_NODATA);
+}
+
+TEST_F(RawStream, OversizedFramesGrowEveryBufferIncludingALentOne)
+{
+    Start(100, 2);
+    uint64_t nId = 1;
+    ASSERT_TRUE(m_stream->Send(Image(nId)));
+    uint8_t* pLent = nullptr;
+    ZQ_GIGE_FRAME_OUT_INFO info{};
+    ASSERT_EQ(ZQ_GIGE_GetImageBuffer(m_handle, &pLent, &info, kLongWaitMs), 0u);
+
+    // Growth runs beside the stream, so a frame or two may go before it is done.
+    const auto growTo = [&](const std::function<sim::Block(uint64_t)>& make, size_t nSize) {
+        ASSERT_TRUE(Eventually([&] { return m_stream->Send(make(++nId)) && Take(100).data.size() == nSize; }));
+    };
+    growTo([](uint64_t n) { return Image(n, 200); }, 200'000);
+    growTo([](uint64_t n) { return sim::ChunkBlock(n, sim::Pattern(400'000), {}); }, 400'000);
+    EXPECT_TRUE(std::ranges::equal(std::span(pLent, info.nFrameLen), Image(1).data));
+    EXPECT_EQ(ZQ_GIGE_FreeImageBuffer(m_handle, pLent), 0u);
+
+    ASSERT_TRUE(Eventually([&] { return Statistics().nLastBlockId == nId; }));
+    ASSERT_EQ(ZQ_GIGE_ClearImageBuffer(m_handle), 0u);
+    for (int i = 0; i < 6; ++i)
+    {
+        ASSERT_TRUE(m_stream->Send(Image(++nId, 400)));
+        ExpectWhole(nId, Image(nId, 400).data);
+    }
+}
+
+TEST_F(RawStream, BuffersFollowTheFrameSizeAcrossAStartOfTheResultChannels)
+{
+    Start(10);
+    Stop();
+    const ZQ_GIGE_ACQUISITION_PARAM channels{.nAllChannelCount = 1};
+    ASSERT_EQ(ZQ_GIGE_SetAcquisitionInfo(m_handle, &channels), 0u);
+    m_param.nRawRunMode = 0;
+    Start(100);
+    Stop();
+    m_param.nRawRunMode = 1;
+    Start(100);
+    ASSERT_TRUE(m_stream->Send(Image(1)));
+    ExpectWhole(1, Image(1).data);
+}
+
+TEST_F(RawStream, StopWakesEveryWaiterAndEndsItsThreadsWhileAFrameIsLent)
+{
+    const long nThreads = ThreadCount();
+    Start();
+    ASSERT_TRUE(m_stream->Send(Image(1)));
+    uint8_t* pLent = nullptr;
+    ZQ_GIGE_FRAME_OUT_INFO info{};
+    ASSERT_EQ(ZQ_GIGE_GetImageBuffer(m_handle, &pLent, &info, kLongWaitMs), 0u);
+    ASSERT_TRUE(m_stream->SendDatagram(sim::Packetizer().Packet(Image(2, 300), 0)));
+
+    std::future<Frame> waiters[3];
+    for (auto& waiter : waiters)
+        waiter = std::async(std::launch::async, [this] { return Take(ZQ_GIGE_INFINITE); });
+    EXPECT_EQ(Take(20).nStatus, ZQ_LYNSOR_E_NODATA);
+    Stop();
+    for (auto& waiter : waiters)
+        EXPECT_EQ(waiter.get().nStatus, ZQ_LYNSOR_E_NODATA);
+    EXPECT_EQ(Register(sim::reg::kStreamPort), 0u);
+    EXPECT_TRUE(std::ranges::equal(std::span(pLent, info.nFrameLen), Image(1).data));
+    EXPECT_TRUE(Eventually([&] { return ThreadCount() == nThreads; }));
+}
+
+TEST_F(RawStream, FailedStartIsUndone)
+{
+    const long nThreads = ThreadCount();
+    m_param.nHeight = 100;
+    for (const uint32_t nRegister : {sim::reg::kStreamAddress, sim::reg::kStreamPort})
+    {
+        m_reader.Inject(sim::Fault::Refuse(sim::status::kAccessDenied).On(sim::cmd::kWriteReg).At(nRegister));
+        EXPECT_EQ(ZQ_GIGE_StartAcquisition(m_handle, &m_param), ZQ_LYNSOR_E_GEV_ACCESS_DENIED);
+        EXPECT_EQ(ZQ_GIGE_StopAcquisition(m_handle), ZQ_LYNSOR_E_CALLORDER);
+        EXPECT_EQ(Register(sim::reg::kStreamPort), 0u);
+        EXPECT_TRUE(Eventually([&] { return ThreadCount() == nThreads; }));
+    }
+    Start();
+    ASSERT_TRUE(m_stream->Send(Image(1)));
+    ExpectWhole(1, Image(1).data);
+}
+
+TEST_F(RawStream, ProbeFindsTheLargestSizeThatGetsThroughAndRestoresTheDevice)
+{
+    SKIP_WITHOUT_PRIVATE_NETWORK();
+    m_reader.Network().SetMtu(9000);
+    const uint32_t nSaved = Register(sim::reg::kStreamPacketSize);
+
+    // Leaves a datagram in the stream socket, which must not pass for a test packet.
+    Start();
+    const sim::Endpoint host{m_reader.HostAddress(), static_cast<uint16_t>(Register(sim::reg::kStreamPort))};
+    Stop();
+    ASSERT_TRUE(m_reader.Link().OpenUdp().SendTo(host, sim::Bytes(100)));
+
+    const struct
+    {
+        uint32_t nPathMtu;
+        int64_t nIncrement;
+        int64_t nMinimum;
+        uint32_t nExpected;
+    } cases[] = {{9000, 1, 1, 8164}, {7500, 8, 576, 7136}, {1500, 8, 577, 1497}};
+    for (const auto& [nPathMtu, nIncrement, nMinimum, nExpected] : cases)
+    {
+        m_stream->SetPathMtu(nPathMtu);
+        uint32_t nSize = 0;
+        EXPECT_EQ(ZQ_GIGE_GetOptimalPacketSize(m_handle, 9156, nIncrement, nMinimum, &nSize), 0u);
+        EXPECT_EQ(nSize, nExpected);
+        EXPECT_EQ(Register(sim::reg::kStreamPacketSize), nSaved);
+        EXPECT_EQ(Register(sim::reg::kStreamPort) | Register(sim::reg::kStreamAddress), 0u);
+    }
+
+    // A monitor may not probe: it takes the smaller of what the interface and the device allow.
+    ASSERT_EQ(ZQ_GIGE_DisConnectDevice(m_handle), 0u);
+    Connect(ZQ_GIGE_ACCESS_MONITOR);
+    for (const auto& [nRegister, nExpected] : {std::pair{1500u, 1500u}, {9000u, 8972u}})
+    {
+        m_reader.Memory().SetRegister(sim::reg::kStreamPacketSize, nRegister);
+        uint32_t nSize = 0;
+        EXPECT_EQ(ZQ_GIGE_GetOptimalPacketSize(m_handle, 0, 1, 1, &nSize), 0u);
+        EXPECT_EQ(nSize, nExpected);
+    }
+}
+
+TEST_F(RawStream, SettingsKeepToTheirLimitsAndStates)
+{
+    uint32_t nValue = 0;
+    EXPECT_EQ(ZQ_GIGE_SetGvspTimeout(m_handle, 9), ZQ_LYNSOR_E_PARAMETER);
+    EXPECT_EQ(ZQ_GIGE_GetGvspTimeout(m_handle, &nValue), 0u);
+    EXPECT_EQ(nValue, kLongWaitMs);
+    EXPECT_EQ(ZQ_GIGE_GetResendMaxRetryTimes(m_handle, &nValue), 0u);
+    EXPECT_EQ(nValue, 20u);
+    EXPECT_EQ(ZQ_GIGE_SetResendTimeInterval(m_handle, 7), 0u);
+    EXPECT_EQ(ZQ_GIGE_GetResendTimeInterval(m_handle, &nValue), 0u);
+    EXPECT_EQ(nValue, 7u);
+    EXPECT_EQ(ZQ_GIGE_SetResendEnable(m_handle, 1, 100, 10'001), ZQ_LYNSOR_E_PARAMETER);
+    EXPECT_EQ(ZQ_GIGE_SetResendEnable(m_handle, 0, 100, 50), 0u);
+    EXPECT_EQ(ZQ_GIGE_SetResendMaxRetryTimes(m_handle, 1), ZQ_LYNSOR_E_CALLORDER);
+    EXPECT_EQ(ZQ_GIGE_SetThrowAbnormalImage(m_handle, 2), ZQ_LYNSOR_E_PARAMETER);
+    EXPECT_EQ(ZQ_GIGE_GetOptimalPacketSize(m_handle, 0, 0, 1, &nValue), ZQ_LYNSOR_E_PARAMETER);
+    EXPECT_EQ(ZQ_GIGE_SetNetTransMode(m_handle, ZQ_GIGE_TRANS_MODE_DRIVER), ZQ_LYNSOR_E_PARAMETER);
+    EXPECT_EQ(ZQ_GIGE_GetNetTransMode(m_handle, &nValue), 0u);
+    EXPECT_EQ(nValue, ZQ_GIGE_TRANS_MODE_SOCKET);
+    EXPECT_EQ(ZQ_GIGE_SetOutputQueueSize(m_handle, 1), ZQ_LYNSOR_E_CALLORDER);
+    EXPECT_EQ(ZQ_GIGE_SetGrabStrategy(m_handle, 2), 0u);
+    EXPECT_EQ(ZQ_GIGE_SetOutputQueueSize(m_handle, 1), ZQ_LYNSOR_E_SUPPORT);
+
+    Start();
+    EXPECT_EQ(ZQ_GIGE_SetResendEnable(m_handle, 1, 100, 50), ZQ_LYNSOR_E_CALLORDER);
+    EXPECT_EQ(ZQ_GIGE_SetNetTransMode(m_handle, ZQ_GIGE_TRANS_MODE_SOCKET), ZQ_LYNSOR_E_CALLORDER);
+    EXPECT_EQ(ZQ_GIGE_GetOptimalPacketSize(m_handle, 0, 1, 1, &nValue), 0u);
+    EXPECT_EQ(nValue, 1500u);
+}
+
+}  // namespace
