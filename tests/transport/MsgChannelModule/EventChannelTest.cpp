@@ -38,6 +38,7 @@ protected:
             self.bMarked = true;
             return;
         }
+        const std::lock_guard lock(self.mutex);
         Seen& event = self.seen.emplace_back(Seen{pEvent->EventName, pEvent->nChannel,
                                                   uint64_t{pEvent->nBlockIdHi} << 32 | pEvent->nBlockIdLo,
                                                   uint64_t{pEvent->nDevTimeStampHi} << 32 | pEvent->nDevTimeStampLo});
@@ -50,9 +51,11 @@ protected:
     {
         EXPECT_TRUE(reader.Events().Send(Event{kMarker}));
         EXPECT_TRUE(Eventually([&] { return bMarked.exchange(false); }));
+        const std::lock_guard lock(mutex);
         return std::exchange(seen, {});
     }
 
+    std::mutex mutex;
     std::vector<Seen> seen;
     std::atomic<bool> bMarked = false;
 };
