@@ -27,6 +27,22 @@ inline ZQ_LYNSOR_DEVICE_INFO FindReader(const sim::CReader& reader)
     throw std::runtime_error("The simulated reader was not found.");
 }
 
+/// What a poll gave. The image and the lists are the library's, for as long as a poll's are.
+struct PolledFrame
+{
+    uint32_t nStatus = ZQ_LYNSOR_E_UNKNOWN;
+    unsigned char* pImage = nullptr;
+    ZQ_LYNSOR_CODEREADER_FRAME_INFO info{};
+
+    sim::Bytes Image() const { return {pImage, pImage + info.nFrameLen}; }
+
+    std::string Code(size_t nIndex = 0) const
+    {
+        const ZQ_LYNSOR_CODE_INFO& code = info.pstCodeList->stCode[nIndex];
+        return {code.chCode, code.nLen};
+    }
+};
+
 /// A handle of the public interface for a simulated reader. It starts closed.
 class ReaderHandle
 {
@@ -47,8 +63,32 @@ public:
         return ZQ_LYNSOR_OpenDevice(m_handle, {nAccessMode, pKey});
     }
 
+    /// Opens and starts.
+    uint32_t Grab() const
+    {
+        const uint32_t nRet = Open();
+        return nRet != ZQ_LYNSOR_OK ? nRet : ZQ_LYNSOR_StartGrabbing(m_handle);
+    }
+
+    PolledFrame Poll(uint32_t nTimeoutMs = kPatienceMs) const
+    {
+        PolledFrame frame;
+        frame.nStatus = ZQ_LYNSOR_GetOneFrameTimeoutForCodeReader(m_handle, &frame.pImage, &frame.info, nTimeoutMs);
+        return frame;
+    }
+
+    PolledFrame PollChannel(uint32_t nChannel, uint32_t nTimeoutMs = kPatienceMs) const
+    {
+        PolledFrame frame;
+        frame.nStatus =
+            ZQ_LYNSOR_MSC_GetOneFrameTimeoutForCodeReader(m_handle, &frame.pImage, &frame.info, nChannel, nTimeoutMs);
+        return frame;
+    }
+
     uint32_t Destroy() { return ZQ_LYNSOR_DestroyHandle(std::exchange(m_handle, nullptr)); }
 
 private:
+    static constexpr uint32_t kPatienceMs = 20000;  // Only a failing test waits this long.
+
     void* m_handle = nullptr;
 };
