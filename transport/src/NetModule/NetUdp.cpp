@@ -91,8 +91,7 @@ int CNetUdp::UDP_CreateSocket(bool bBroadcast, uint16_t nLocalPort)
 {
     m_bBroadcast = bBroadcast;
     m_slots.clear();
-    for (const uint32_t nAddress : ListLocalAddresses(kMaxInterfaces))
-        m_slots.push_back({nAddress});
+    GetInterfaceList();
 
     const bool bSlotsShareThePort = bBroadcast && nLocalPort != 0;
     if (!ReplaceMainSocket() || (bSlotsShareThePort && !Enable(m_socket, SO_REUSEADDR)) ||
@@ -149,11 +148,14 @@ CNetUdp::Slot* CNetUdp::SelectedSlot()
     return &*found;
 }
 
-std::vector<uint32_t> CNetUdp::GetInterfaceList() const
+std::vector<uint32_t> CNetUdp::GetInterfaceList()
 {
-    std::vector<uint32_t> addresses;
-    for (const Slot& slot : m_slots)
-        addresses.push_back(slot.nAddress);
+    const std::vector<uint32_t> addresses = ListLocalAddresses(kMaxInterfaces);
+    for (const uint32_t nAddress : addresses)
+    {
+        if (std::ranges::count(m_slots, nAddress, &Slot::nAddress) == 0)
+            m_slots.push_back({nAddress});
+    }
     return addresses;
 }
 

@@ -40,7 +40,8 @@ public:
 
     /// While an interface is selected, UDP_Writen and UDP_ReadnTimeout use its sockets. 0 and SetConnect end that.
     void SelectInterface(uint32_t nInterfaceIp) { m_nSelectedInterface = nInterfaceIp; }
-    std::vector<uint32_t> GetInterfaceList() const;
+    /// The interfaces that the host has now. One that came up since the last listing gets its slot.
+    std::vector<uint32_t> GetInterfaceList();
 
     uint32_t GetLocalIp() const { return m_nLocalIp; }
     uint16_t GetLocalPort() const { return m_nLocalPort; }
