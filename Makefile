@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 BUILD := $(if $(filter release,$(PRESET)),build,build/$(PRESET))
 COMPILE := cmake --build $(BUILD) -j $(JOBS) --target
 
-.PHONY: all configure test bench format clean
+.PHONY: all configure demo test bench format clean
 
 all: configure
 	@$(COMPILE) libraries
@@ -12,6 +12,11 @@ all: configure
 configure:
 	@scripts/install-packages
 	@cmake --preset $(PRESET) --log-level=WARNING $(if $(CI),-DZQ_WERROR=ON) >/dev/null
+
+demo: configure
+	@$(COMPILE) read_codes zq_reader_simulator
+	@mkdir -p build/demo
+	@scripts/private-net $(BUILD)/bin/zq_reader_simulator -- $(BUILD)/bin/read_codes 5 build/demo {serial}
 
 test: configure
 	@$(COMPILE) all

@@ -1,9 +1,10 @@
 /*
- * Lists the code readers on the network, opens the first one and prints the codes of the next parcels.
+ * Lists the code readers on the network, opens one and prints the codes of the next parcels.
  *
- *     read_codes [parcels [folder]]
+ *     read_codes [parcels [folder [serial number]]]
  *
- * With a folder, each frame and its straightened label are written there as JPEG files.
+ * With a folder, each frame and its straightened label are written there as JPEG files. Without a serial number
+ * the first reader is opened.
  *
  * Build: cc read_codes.c -I include -L build/lib -lZqLynsor
  */
@@ -11,6 +12,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 enum
 {
@@ -24,11 +26,25 @@ static bool Check(const char* what, uint32_t status)
     return status == ZQ_LYNSOR_OK;
 }
 
-static void PrintDevice(uint32_t index, const ZQ_JT_DEVICE_INFO* device)
+static const ZQ_LYNSOR_DEVICE_INFO* FindReader(const char* serial)
 {
-    const uint32_t ip = device->nCurrentIp;
-    printf("Reader %u: %.32s, serial number %.16s, at %u.%u.%u.%u\n", index, device->chModelName,
-           device->chSerialNumber, ip >> 24, ip >> 16 & 0xFF, ip >> 8 & 0xFF, ip & 0xFF);
+    ZQ_LYNSOR_DEVICE_INFO_LIST list;
+    if (!Check("Enumeration", ZQ_LYNSOR_EnumDevices(&list, ZQ_LYNSOR_GIGE_DEVICE, ZQ_LYNSOR_DEVICE_CLASS_STANDARD)))
+        return NULL;
+
+    const ZQ_LYNSOR_DEVICE_INFO* chosen = NULL;
+    for (uint32_t i = 0; i < list.nDeviceNum; ++i)
+    {
+        const ZQ_JT_DEVICE_INFO* device = &list.pDeviceInfo[i]->stDevice;
+        const uint32_t ip = device->nCurrentIp;
+        printf("Reader %.32s, serial number %.16s, at %u.%u.%u.%u\n", device->chModelName, device->chSerialNumber,
+               ip >> 24, ip >> 16 & 0xFF, ip >> 8 & 0xFF, ip & 0xFF);
+        if (!chosen && (!serial || strncmp(serial, device->chSerialNumber, sizeof device->chSerialNumber) == 0))
+            chosen = list.pDeviceInfo[i];
+    }
+    if (!chosen)
+        fprintf(stderr, "The reader was not found.\n");
+    return chosen;
 }
 
 static void PrintCodes(const ZQ_LYNSOR_CODEREADER_FRAME_INFO* frame)
@@ -120,20 +136,9 @@ int main(int argc, char** argv)
     const int parcels = argc > 1 ? atoi(argv[1]) : 5;
     const char* folder = argc > 2 ? argv[2] : NULL;
 
-    ZQ_LYNSOR_DEVICE_INFO_LIST list;
-    if (!Check("Enumeration", ZQ_LYNSOR_EnumDevices(&list, ZQ_LYNSOR_GIGE_DEVICE, ZQ_LYNSOR_DEVICE_CLASS_STANDARD)))
-        return EXIT_FAILURE;
-    if (list.nDeviceNum == 0)
-    {
-        fprintf(stderr, "No reader answered.\n");
-        return EXIT_FAILURE;
-    }
-    for (uint32_t i = 0; i < list.nDeviceNum; ++i)
-        PrintDevice(i, &list.pDeviceInfo[i]->stDevice);
-
+    const ZQ_LYNSOR_DEVICE_INFO* reader = FindReader(argc > 3 ? argv[3] : NULL);
     void* handle;
-    if (!Check("Creating a handle",
-               ZQ_LYNSOR_CreateHandle(&handle, list.pDeviceInfo[0], ZQ_LYNSOR_BUSINESS_CODE_READER)))
+    if (!reader || !Check("Creating a handle", ZQ_LYNSOR_CreateHandle(&handle, reader, ZQ_LYNSOR_BUSINESS_CODE_READER)))
         return EXIT_FAILURE;
 
     const ZQ_LYNSOR_OPEN_PARAM open = {.nAccessMode = ZQ_LYNSOR_ACCESS_EXCLUSIVE};

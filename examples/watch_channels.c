@@ -1,7 +1,7 @@
 /*
- * Prints the codes of every channel of the first reader as they come, and carries on when the reader has been away.
+ * Prints the codes of every channel of a reader as they come, and carries on when the reader has been away.
  *
- *     watch_channels [seconds]
+ *     watch_channels [seconds [serial number]]
  *
  * Build: cc watch_channels.c -I include -L build/lib -lZqLynsor -pthread
  */
@@ -12,6 +12,7 @@
 #include <semaphore.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -31,6 +32,22 @@ static void OnException(uint32_t message, void* lost)
 {
     if (message == ZQ_LYNSOR_EXCEPTION_DEVICE_OFFLINE)
         sem_post(lost);
+}
+
+/* For the reader with this serial number, or for the first one. */
+static void* CreateHandle(const char* serial)
+{
+    ZQ_LYNSOR_DEVICE_INFO_LIST list = {0};
+    ZQ_LYNSOR_EnumDevices(&list, ZQ_LYNSOR_GIGE_DEVICE, ZQ_LYNSOR_DEVICE_CLASS_STANDARD);
+
+    void* handle = NULL;
+    for (uint32_t i = 0; i < list.nDeviceNum && !handle; ++i)
+    {
+        const ZQ_JT_DEVICE_INFO* device = &list.pDeviceInfo[i]->stDevice;
+        if (!serial || strncmp(serial, device->chSerialNumber, sizeof device->chSerialNumber) == 0)
+            ZQ_LYNSOR_CreateHandle(&handle, list.pDeviceInfo[i], ZQ_LYNSOR_BUSINESS_CODE_READER);
+    }
+    return handle;
 }
 
 static uint32_t ChannelCount(void* handle)
@@ -88,13 +105,10 @@ int main(int argc, char** argv)
     const struct timespec end = {.tv_sec = time(NULL) + (argc > 1 ? atoi(argv[1]) : 60)};
     setvbuf(stdout, NULL, _IOLBF, 0);
 
-    ZQ_LYNSOR_DEVICE_INFO_LIST list;
-    void* handle;
-    if (ZQ_LYNSOR_EnumDevices(&list, ZQ_LYNSOR_GIGE_DEVICE, ZQ_LYNSOR_DEVICE_CLASS_STANDARD) != ZQ_LYNSOR_OK ||
-        list.nDeviceNum == 0 ||
-        ZQ_LYNSOR_CreateHandle(&handle, list.pDeviceInfo[0], ZQ_LYNSOR_BUSINESS_CODE_READER) != ZQ_LYNSOR_OK)
+    void* handle = CreateHandle(argc > 2 ? argv[2] : NULL);
+    if (!handle)
     {
-        fprintf(stderr, "No reader answered.\n");
+        fprintf(stderr, "The reader was not found.\n");
         return EXIT_FAILURE;
     }
 
