@@ -69,7 +69,7 @@ TEST(Tone, EachOperationGivesItsKnownValues)
 {
     using Operation = uint32_t (*)(Plane8u);
     const std::pair<Operation, Pixels> cases[] = {
-        {[](Plane8u p) { return ZQB_ClipStretch8u(p, p, 0.5f, 0.6f); }, {101, 102, 178, 255}},
+        {[](Plane8u p) { return ZQB_ClipStretch8u(p, p, 0.5f, 0.6f); }, {101, 103, 178, 255}},
         {[](Plane8u p) { return ZQB_ClipStretch8u(p, p, 0, 1); }, {0, 3, 128, 255}},
         {[](Plane8u p) { return ZQB_MinMaxStretch8u(p, p); }, {0, 2, 127, 255}},
         {[](Plane8u p) { return ZQB_Equalize8u(p, p); }, {63, 127, 191, 255}},

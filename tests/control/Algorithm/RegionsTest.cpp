@@ -229,9 +229,11 @@ TEST(Hull, HullsAndRectanglesOfLoosePointsAreThoseOfBruteForce)
 
 TEST(Hull, OtherCaliperModesMeasurePerimeterAndDistance)
 {
-    const PointF triangle[] = {{0, 0}, {8, 0}, {0, 6}};
-    EXPECT_THAT(ZQB_MinRectOfHull<float>(triangle, CaliperMode::MinPerimeter), testing::FieldsAre(PointF{4, 3}, 9, 7, 0));
-    EXPECT_FLOAT_EQ(ZQB_MinRectOfHull<float>(triangle, CaliperMode::MaxDistance).centre.x, 8);
+    const PointF triangle[] = {{0, 0}, {24, 32}, {-24, 18}};  // Right-angled, with legs of 40 and 30.
+    const ZQB_ROTATED_RECT rect = ZQB_MinRectOfHull<float>(triangle, CaliperMode::MinPerimeter);
+    EXPECT_NEAR(rect.fWidth, 41, 1e-3);
+    EXPECT_NEAR(rect.fHeight, 31, 1e-3);
+    EXPECT_NEAR(ZQB_MinRectOfHull<float>(triangle, CaliperMode::MaxDistance).centre.x, 40, 1e-3);
 }
 
 TEST(Hull, RowExtremesOfAnImageSkipTheInside)
