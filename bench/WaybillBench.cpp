@@ -25,9 +25,9 @@ void Measure(const sim::Parcel& parcel, uint32_t nEventId, const std::string& na
     const std::unique_ptr<void, decltype(&tjDestroy)> decoder(tjInitDecompress(), tjDestroy);
     sim::Bytes grey(parcel.pixels.size());
     const auto decode = [&] {
-        bench::Require(
-            tjDecompress2(decoder.get(), parcel.jpeg.data(), parcel.jpeg.size(), grey.data(), 0, 0, 0, TJPF_GRAY, 0) == 0,
-            "decoding");
+        bench::Require(tjDecompress2(decoder.get(), parcel.jpeg.data(), parcel.jpeg.size(), grey.data(), 0, 0, 0,
+                                     TJPF_GRAY, 0) == 0,
+                       "decoding");
     };
 
     const bench::Pair times = bench::Compare(kRounds, extract, decode);
@@ -41,8 +41,12 @@ int main()
 {
     for (const auto& [nWidth, nHeight] : {std::pair(3072, 2048), {5472, 3648}})
     {
-        const sim::Parcel parcel = sim::DrawParcel(
-            {.fAngle = 17, .nImageWidth = nWidth, .nImageHeight = nHeight, .nLabelWidth = 1000, .nLabelHeight = 700, .nNoise = 6});
+        const sim::Parcel parcel = sim::DrawParcel({.fAngle = 17,
+                                                    .nImageWidth = nWidth,
+                                                    .nImageHeight = nHeight,
+                                                    .nLabelWidth = 1000,
+                                                    .nLabelHeight = 700,
+                                                    .nNoise = 6});
         Measure(parcel, ZQ_LYNSOR_RESULT_CODES, "located from its code");
         Measure(parcel, ZQ_LYNSOR_RESULT_CODES_WAYBILL, "cut from the device's box");
     }

@@ -11,16 +11,29 @@ namespace {
 constexpr uint64_t kMaxPixels = 1 << 16;  // Larger frames are only slower.
 
 constexpr const char* kKeys[] = {
-    "WAYBILL_OutputImageType", "WAYBILL_JpgQuality", "WAYBILL_EnhanceEnable", "WAYBILL_EnhanceMethod",
-    "WAYBILL_ClipRatioLow", "WAYBILL_ContrastFactor", "WAYBILL_SharpenFactor", "WAYBILL_KernelSize",
-    "WAYBILL_BinaryAdaptive", "WAYBILL_GrayMid", "WAYBILL_GrayHigh", "WAYBILL_BoundaryRow", "WAYBILL_BoundaryCol",
-    "WAYBILL_MaxBillBarWidthRatio", "WAYBILL_MinBillBarHightRatio", "WAYBILL_Ability",
+    "WAYBILL_OutputImageType",
+    "WAYBILL_JpgQuality",
+    "WAYBILL_EnhanceEnable",
+    "WAYBILL_EnhanceMethod",
+    "WAYBILL_ClipRatioLow",
+    "WAYBILL_ContrastFactor",
+    "WAYBILL_SharpenFactor",
+    "WAYBILL_KernelSize",
+    "WAYBILL_BinaryAdaptive",
+    "WAYBILL_GrayMid",
+    "WAYBILL_GrayHigh",
+    "WAYBILL_BoundaryRow",
+    "WAYBILL_BoundaryCol",
+    "WAYBILL_MaxBillBarWidthRatio",
+    "WAYBILL_MinBillBarHightRatio",
+    "WAYBILL_Ability",
 };
 
 /// Mostly a value that passes the checks, sometimes any.
 int32_t Integer(FuzzedDataProvider& in, int32_t nUsualLimit)
 {
-    return in.ConsumeIntegral<uint8_t>() < 240 ? in.ConsumeIntegralInRange(0, nUsualLimit) : in.ConsumeIntegral<int32_t>();
+    return in.ConsumeIntegral<uint8_t>() < 240 ? in.ConsumeIntegralInRange(0, nUsualLimit)
+                                               : in.ConsumeIntegral<int32_t>();
 }
 
 float Real(FuzzedDataProvider& in, int32_t nUsualLimit)
@@ -42,7 +55,8 @@ void ReadResults(FuzzedDataProvider& in, nsWaybill::Size size, ZQ_LYNSOR_CODEREA
     }
     list.nWaybillNum = in.ConsumeIntegralInRange(0, 3);
     for (ZQ_LYNSOR_WAYBILL_INFO& box : std::span(list.stWaybill, list.nWaybillNum))
-        box = {Real(in, size.nWidth), Real(in, size.nHeight), Real(in, size.nWidth), Real(in, size.nHeight), Real(in, 360)};
+        box = {Real(in, size.nWidth), Real(in, size.nHeight), Real(in, size.nWidth), Real(in, size.nHeight),
+               Real(in, 360)};
 }
 
 }  // namespace
@@ -70,8 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     for (const char* pKey : kKeys)
         module.SetAlgorithmIntValue(pKey, Integer(in, 255));
 
-    const ALGORITHM_IMAGE_PARAM image = {pData, static_cast<uint32_t>(nSize), ZQ_LYNSOR_PIXEL_JPEG,
-                                         static_cast<uint16_t>(size.nWidth), static_cast<uint16_t>(size.nHeight), nProcType};
+    const ALGORITHM_IMAGE_PARAM image = {pData,
+                                         static_cast<uint32_t>(nSize),
+                                         ZQ_LYNSOR_PIXEL_JPEG,
+                                         static_cast<uint16_t>(size.nWidth),
+                                         static_cast<uint16_t>(size.nHeight),
+                                         nProcType};
     const ALGORITHM_PROC_PARAM results = {&codes, &list};
     module.Process(&image, &results);
 

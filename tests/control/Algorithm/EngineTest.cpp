@@ -52,7 +52,10 @@ struct Engine
             EXPECT_EQ(Set(ZQAWAYBILL_CFG_PARAM, setting), ZQB_OK);
     }
 
-    uint32_t Set(uint32_t nType, const auto& record) { return ZQAWAYBILL_SetConfig(handle, nType, &record, sizeof(record)); }
+    uint32_t Set(uint32_t nType, const auto& record)
+    {
+        return ZQAWAYBILL_SetConfig(handle, nType, &record, sizeof(record));
+    }
     uint32_t Get(uint32_t nType, auto& record) { return ZQAWAYBILL_GetConfig(handle, nType, &record, sizeof(record)); }
 
     int32_t Value(uint32_t nIndex)
@@ -79,7 +82,8 @@ struct Engine
 TEST(EngineHandle, BadCreationParametersAndTabsAreRefused)
 {
     Tabs tabs;
-    for (const ZQAWAYBILL_CREATE_PARAM param : {ZQAWAYBILL_CREATE_PARAM{15, 100, 1}, {16, 16, 0}, {16, 16, 64}, {16, 16, 1, -1}})
+    for (const ZQAWAYBILL_CREATE_PARAM param :
+         {ZQAWAYBILL_CREATE_PARAM{15, 100, 1}, {16, 16, 0}, {16, 16, 64}, {16, 16, 1, -1}})
         EXPECT_EQ(ZQAWAYBILL_GetMemSize(&param, tabs.data()), ZQB_E_HANDLE);
     const ZQAWAYBILL_CREATE_PARAM vast = {INT32_MAX, INT32_MAX, kAllAbilities};
     EXPECT_EQ(ZQAWAYBILL_GetMemSize(&vast, tabs.data()), ZQB_E_OVERFLOW);
@@ -103,7 +107,8 @@ TEST(EngineHandle, BadCreationParametersAndTabsAreRefused)
 
 TEST(EngineHandle, TabsAreAllocatedAtAnyAlignmentUpToTheFirstThatCannotBe)
 {
-    Tabs tabs = {{{.nSize = 100, .nAlignment = 24, .nMemType = ZQB_MEM_TYPE_HEAP}, {.nSize = 100, .nAlignment = 24, .nMemType = ZQB_MEM_TYPE_EXTERNAL}}};
+    Tabs tabs = {{{.nSize = 100, .nAlignment = 24, .nMemType = ZQB_MEM_TYPE_HEAP},
+                  {.nSize = 100, .nAlignment = 24, .nMemType = ZQB_MEM_TYPE_EXTERNAL}}};
     const size_t nBefore = g_nAllocations;
     EXPECT_EQ(ZQB_AllocMemTabV3(tabs.data(), ZQB_MEM_TAB_NUM), ZQB_E_ALLOCATION);
     EXPECT_EQ(g_nAllocations, nBefore + 1);
@@ -200,7 +205,8 @@ TEST_P(Stages, LocationFollowsTheParameters)
         SCOPED_TRACE(test.pName);
         ZQAWAYBILL_EXTRACT_WAYBILL_OUTPUT output = {&m_cut};
         ASSERT_EQ(Engine(0x1, kFrame, test.settings)
-                      .Run(ZQAWAYBILL_PRC_EXTRACT_WAYBILL, ZQAWAYBILL_EXTRACT_WAYBILL_INPUT{&m_source, test.code, test.fAngle}, output),
+                      .Run(ZQAWAYBILL_PRC_EXTRACT_WAYBILL,
+                           ZQAWAYBILL_EXTRACT_WAYBILL_INPUT{&m_source, test.code, test.fAngle}, output),
                   ZQB_OK);
         EXPECT_THAT(output.centre, FieldsAre(test.centre.x, test.centre.y));
         EXPECT_THAT(output.size, FieldsAre(test.size.nWidth, test.size.nHeight));
@@ -248,7 +254,8 @@ TEST_P(Stages, BoxesTakeTheAngleOfTheCodeOnThem)
     {
         SCOPED_TRACE(&test - cases);
         const ZQAWAYBILL_BILL_INFO hint = {0, 0.9f, {{200, 140}, 200, 120, test.fHintAngle}};
-        const ZQAWAYBILL_WAYBILL_EXTRACT_INPUT input = {test.codes.data(), int32_t(test.codes.size()), &hint, 1, &m_source};
+        const ZQAWAYBILL_WAYBILL_EXTRACT_INPUT input = {test.codes.data(), int32_t(test.codes.size()), &hint, 1,
+                                                        &m_source};
         ZQAWAYBILL_WAYBILL_EXTRACT_OUTPUT output = {{m_cut}};
         ASSERT_EQ(Engine(0x10).Run(ZQAWAYBILL_PRC_WAYBILL_EXTRACT, input, output), ZQB_OK);
         EXPECT_EQ(output.nBoxNum, 1);
@@ -271,11 +278,13 @@ TEST_P(Stages, TheLargestOfAsManyHintsAsFitAreCutWithinTheFrameSize)
     EXPECT_EQ(output.nBoxNum, 2);
     EXPECT_EQ(FirstPlane(output.stImages[0]).GetSize(), kFrame);
     EXPECT_EQ(FirstPlane(output.stImages[1]).GetSize(), (Size{44, 40}));
-    EXPECT_THAT(output.stBoxes[1], FieldsAre(PointF{200, 150}, FloatNear(44, 1e-3), FloatNear(33, 1e-3), FloatNear(7, 1e-3)));
+    EXPECT_THAT(output.stBoxes[1],
+                FieldsAre(PointF{200, 150}, FloatNear(44, 1e-3), FloatNear(33, 1e-3), FloatNear(7, 1e-3)));
     EXPECT_EQ(output.fConfidences[1], 0.5f);
     EXPECT_EQ(output.nCodeIndices[1], -1);
 
-    EXPECT_EQ(engine.Run(ZQAWAYBILL_PRC_WAYBILL_EXTRACT, input, output), ZQB_E_IMAGE_SIZE) << "the second image has shrunk";
+    EXPECT_EQ(engine.Run(ZQAWAYBILL_PRC_WAYBILL_EXTRACT, input, output), ZQB_E_IMAGE_SIZE)
+        << "the second image has shrunk";
     input.nHintNum = 701;
     EXPECT_EQ(engine.Run(ZQAWAYBILL_PRC_WAYBILL_EXTRACT, input, output), ZQB_E_ARGUMENT);
     EXPECT_EQ(output.nBoxNum, 0);
@@ -310,7 +319,8 @@ TEST_P(Stages, ARectangleMayBeFarTallerThanTheHandlesImages)
 {
     Engine engine(0x8);
     const auto cut = [&](const ZQB_ROTATED_RECT& rect) {
-        return engine.Run(ZQAWAYBILL_PRC_RECT_EXTRACT, ZQAWAYBILL_RECT_INPUT{&m_source, rect}, ZQAWAYBILL_IMAGE_RECORD{&m_cut});
+        return engine.Run(ZQAWAYBILL_PRC_RECT_EXTRACT, ZQAWAYBILL_RECT_INPUT{&m_source, rect},
+                          ZQAWAYBILL_IMAGE_RECORD{&m_cut});
     };
     ASSERT_EQ(cut({{200, 100}, 8, 15000, 1}), ZQB_OK);
     ASSERT_EQ(FirstPlane(m_cut).GetSize(), (Size{8, 15000}));
@@ -324,7 +334,8 @@ TEST_P(Stages, ClarityRisesWithContrastAndArea)
 {
     const auto clarity = [](const TestImage& image, float fSide, uint32_t nStatus = ZQB_OK) {
         const ZQB_IMAGE source = image.Descriptor();
-        const ZQAWAYBILL_RECT_INPUT input = {&source, {PointI{image.nWidth, image.nHeight}.As<float>() * 0.5f, fSide, fSide, 0}};
+        const ZQAWAYBILL_RECT_INPUT input = {&source,
+                                             {PointI{image.nWidth, image.nHeight}.As<float>() * 0.5f, fSide, fSide, 0}};
         float fScore = -1;
         EXPECT_EQ(Engine(0x20, image.GetSize()).Run(ZQAWAYBILL_PRC_CLARITY, input, fScore), nStatus);
         return fScore;

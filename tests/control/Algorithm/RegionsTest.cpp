@@ -51,7 +51,8 @@ Points PixelsOf(Component component)
 struct Labelled
 {
     explicit Labelled(ConstPlane8u image, Connectivity connectivity = Connectivity::Eight)
-        : memory(ZQB_LabelRunsMemSize(image.GetSize(), connectivity) + ZQB_LabelRunsWorkSize(image.GetSize(), connectivity))
+        : memory(ZQB_LabelRunsMemSize(image.GetSize(), connectivity) +
+                 ZQB_LabelRunsWorkSize(image.GetSize(), connectivity))
     {
         Scratch scratch = memory;
         const Labelling labelling = ZQB_LabelRuns(image, connectivity, scratch);
@@ -293,7 +294,8 @@ TEST(Contour, FillingATracedBoundaryGivesTheComponentWithoutItsHoles)
             EXPECT_EQ(chain->start, ZQB_NextStartPixel(painted, {0, 0}));
 
             ZQB_FillSegments(filled, ZQB_MarkAndCollect(*chain, marks, points), 0);
-            ASSERT_EQ(filled.All(), Flood(framed, {{0, 0}}, Connectivity::Four, [&](PointI p) { return !painted.At(p.x, p.y); }))
+            ASSERT_EQ(filled.All(),
+                      Flood(framed, {{0, 0}}, Connectivity::Four, [&](PointI p) { return !painted.At(p.x, p.y); }))
                 << nSeed;
             EXPECT_THAT(marks.All(), testing::Each(0));
         }

@@ -56,8 +56,10 @@ TEST(Sampling, SamplesOutsideFollowTheBorderRule)
     const ZQB_ROTATED_RECT row = {{4, 3.5f}, 12, 1, 0};
     using enum Interpolation;
     EXPECT_THAT(Cut(src, row, {Bilinear, Border::Constant, 7}), ElementsAre(7, 7, 7, 20, 30, 40, 50, 60, 70, 7, 7, 7));
-    EXPECT_THAT(Cut(src, row, {Bilinear, Border::Replicate}), ElementsAre(10, 10, 10, 20, 30, 40, 50, 60, 70, 80, 80, 80));
-    EXPECT_THAT(Cut(src, row, {Bicubic, Border::Replicate}), ElementsAre(20, 20, 20, 20, 30, 40, 50, 60, 70, 70, 70, 70));
+    EXPECT_THAT(Cut(src, row, {Bilinear, Border::Replicate}),
+                ElementsAre(10, 10, 10, 20, 30, 40, 50, 60, 70, 80, 80, 80));
+    EXPECT_THAT(Cut(src, row, {Bicubic, Border::Replicate}),
+                ElementsAre(20, 20, 20, 20, 30, 40, 50, 60, 70, 70, 70, 70));
     EXPECT_THAT(Cut(src, {{-50, 90}, 5, 5, 20}, {Bilinear, Border::Constant, 7}), Each(7));
     EXPECT_THAT(Cut(TestImage({1, 1}, 9), {{0, 0}, 3, 3, 20}, {Bicubic, Border::Replicate}), Each(9));
 }
@@ -84,14 +86,16 @@ TEST(Sampling, TurningAboutAPivotMovesTheCentre)
 {
     const TestImage src({64, 64}, Noise()), out({10, 6});
     CutOut cut{};
-    ASSERT_EQ(ZQB_RotateAboutPoint(src, out.pData, {30, 20}, {10, 6}, {30, 20}, 90 * kRadiansPerDegree, {}, cut), ZQB_OK);
+    ASSERT_EQ(ZQB_RotateAboutPoint(src, out.pData, {30, 20}, {10, 6}, {30, 20}, 90 * kRadiansPerDegree, {}, cut),
+              ZQB_OK);
     EXPECT_EQ(out.All(), Cut(src, {{27, 25}, 10, 6, 90}));
 }
 
 TEST(Sampling, DriftAlongTheLastRowStaysInsideThePlane)
 {
     const TestImage src({5472, 3648}, 200);
-    for (const ZQB_ROTATED_RECT rect : {ZQB_ROTATED_RECT{{2736, 3378}, 1200, 800, 0.4f}, {{2736, 3400}, 5000, 800, 0.03f}})
+    for (const ZQB_ROTATED_RECT rect :
+         {ZQB_ROTATED_RECT{{2736, 3378}, 1200, 800, 0.4f}, {{2736, 3400}, 5000, 800, 0.03f}})
     {
         for (const Pixels& cut : {Cut(src, rect), HasSse42() ? CutAccel(src, rect) : Pixels()})
             EXPECT_EQ(std::ranges::count(cut, 200) + std::ranges::count(cut, 0), std::ssize(cut));
@@ -168,7 +172,8 @@ TEST(Resize, WiderTypesAreNotSaturated)
 {
     const int16_t src[] = {-1000, -1001, 3000, 3001};
     int16_t dst[2];
-    ZQB_Resize(Packed(src, {4, 1}), Packed(dst, {2, 1}), ResizeMode::Box, FencedBytes(ZQB_ResizeMemSize({4, 1}, {2, 1})));
+    ZQB_Resize(Packed(src, {4, 1}), Packed(dst, {2, 1}), ResizeMode::Box,
+               FencedBytes(ZQB_ResizeMemSize({4, 1}, {2, 1})));
     EXPECT_THAT(dst, ElementsAre(-1001, 3001));
 }
 
@@ -193,7 +198,8 @@ TEST_F(Sse42, ResizingIsWithinOneGreyLevelOfThePlainForm)
     {
         for (const Size size : {Size{50, 18}, {16, 9}, {173, 60}})
         {
-            EXPECT_TRUE(std::ranges::equal(Resized(ZQB_Resize8u, src, size, mode), Resized(ZQB_ResizeAccel8u, src, size, mode),
+            EXPECT_TRUE(std::ranges::equal(Resized(ZQB_Resize8u, src, size, mode),
+                                           Resized(ZQB_ResizeAccel8u, src, size, mode),
                                            [&](int a, int b) { return std::abs(a - b) <= (size.nWidth > 16 ? 1 : 0); }))
                 << int(mode) << ", " << size.nWidth;
         }

@@ -20,7 +20,8 @@ class FencedBytes
 public:
     explicit FencedBytes(size_t nSize) : m_nSize(nSize), m_nMapped((nSize + kPage - 1) / kPage * kPage + kPage)
     {
-        m_pMap = static_cast<uint8_t*>(mmap(nullptr, m_nMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        m_pMap =
+            static_cast<uint8_t*>(mmap(nullptr, m_nMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         mprotect(Data() + nSize, kPage, PROT_NONE);
     }
     ~FencedBytes() { munmap(m_pMap, m_nMapped); }

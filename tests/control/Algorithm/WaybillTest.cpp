@@ -38,7 +38,8 @@ Picture Decoded(const ZQ_LYNSOR_WAYBILL_INFO& entry)
     Picture picture;
     tjDecompressHeader(decoder.get(), entry.pImage, entry.nImageLen, &picture.nWidth, &picture.nHeight);
     picture.pixels.resize(picture.nWidth * picture.nHeight);
-    EXPECT_EQ(tjDecompress2(decoder.get(), entry.pImage, entry.nImageLen, picture.pixels.data(), 0, 0, 0, TJPF_GRAY, 0), 0);
+    EXPECT_EQ(tjDecompress2(decoder.get(), entry.pImage, entry.nImageLen, picture.pixels.data(), 0, 0, 0, TJPF_GRAY, 0),
+              0);
     return picture;
 }
 
@@ -53,8 +54,12 @@ std::string Scan(const Picture& picture)
 
 sim::Parcel SmallParcel(double fAngle = 17, std::string text = "4711")
 {
-    return sim::DrawParcel({.text = std::move(text), .fAngle = fAngle, .nImageWidth = 480, .nImageHeight = 400,
-                            .nLabelWidth = 300, .nLabelHeight = 200});
+    return sim::DrawParcel({.text = std::move(text),
+                            .fAngle = fAngle,
+                            .nImageWidth = 480,
+                            .nImageHeight = 400,
+                            .nLabelWidth = 300,
+                            .nLabelHeight = 200});
 }
 
 /// A JPEG whose header claims another size.
@@ -68,7 +73,8 @@ Bytes WithClaimedSize(Bytes jpeg, uint16_t nWidth, uint16_t nHeight)
 
 void SetKey(void* handle, const char* pKey, int32_t nValue, uint32_t nStatus = ZQ_LYNSOR_OK)
 {
-    EXPECT_EQ(ZQ_LYNSOR_Algorithm_SetIntValue(handle, pKey, nValue, ALGORITHM_TYPE_WAYBILL), nStatus) << pKey << " = " << nValue;
+    EXPECT_EQ(ZQ_LYNSOR_Algorithm_SetIntValue(handle, pKey, nValue, ALGORITHM_TYPE_WAYBILL), nStatus)
+        << pKey << " = " << nValue;
 }
 
 class Waybill : public testing::Test
@@ -77,12 +83,16 @@ protected:
     Waybill() { Enable(); }
 
     void Enable() { ASSERT_EQ(ZQ_LYNSOR_SetAlgorithmEnable(m_handle, ALGORITHM_TYPE_WAYBILL), ZQ_LYNSOR_OK); }
-    void Set(const char* pKey, int32_t nValue, uint32_t nStatus = ZQ_LYNSOR_OK) { SetKey(m_handle, pKey, nValue, nStatus); }
+    void Set(const char* pKey, int32_t nValue, uint32_t nStatus = ZQ_LYNSOR_OK)
+    {
+        SetKey(m_handle, pKey, nValue, nStatus);
+    }
 
     int32_t Get(const char* pKey)
     {
         int32_t nValue = -1;
-        EXPECT_EQ(ZQ_LYNSOR_Algorithm_GetIntValue(m_handle, pKey, &nValue, ALGORITHM_TYPE_WAYBILL), ZQ_LYNSOR_OK) << pKey;
+        EXPECT_EQ(ZQ_LYNSOR_Algorithm_GetIntValue(m_handle, pKey, &nValue, ALGORITHM_TYPE_WAYBILL), ZQ_LYNSOR_OK)
+            << pKey;
         return nValue;
     }
 
@@ -108,7 +118,8 @@ TEST(WaybillOfAReader, LabelsArriveUprightAndStillScan)
 
     for (const double fAngle : {0, 17, 90, 200})
     {
-        const sim::Parcel parcel = sim::DrawParcel({.text = "ZQ4711", .fAngle = fAngle, .fOffsetX = 90, .fOffsetY = -30});
+        const sim::Parcel parcel =
+            sim::DrawParcel({.text = "ZQ4711", .fAngle = fAngle, .fOffsetX = 90, .fOffsetY = -30});
         // The label is 760 x 520. Located, it gets the margin keys; a device's box gets a tenth more.
         for (const auto& [nEventId, nWidth, nHeight] : {std::tuple(kLocated, 773, 533), {kBoxed, 836, 572}})
         {
@@ -179,7 +190,8 @@ TEST(WaybillOfAReader, EachChannelKeepsItsOwnLabel)
 TEST_F(Waybill, RawAndBmpHoldTheSamePixels)
 {
     // A box larger than a frame of odd width gives rows that need padding.
-    sim::Parcel parcel = sim::DrawParcel({.nImageWidth = 301, .nImageHeight = 200, .nLabelWidth = 290, .nLabelHeight = 150});
+    sim::Parcel parcel =
+        sim::DrawParcel({.nImageWidth = 301, .nImageHeight = 200, .nLabelWidth = 290, .nLabelHeight = 150});
     const Picture raw = Raw(parcel);
     ASSERT_THAT(raw, FieldsAre(301, 168, testing::SizeIs(301 * 168)));
 
@@ -189,7 +201,9 @@ TEST_F(Waybill, RawAndBmpHoldTheSamePixels)
     EXPECT_EQ(frame.list.nImageType, ZQ_LYNSOR_IMAGE_BMP);
 
     Bytes expected = {'B', 'M'};
-    const auto append = [&](uint32_t nWord) { expected.insert(expected.end(), (uint8_t*)&nWord, (uint8_t*)&nWord + 4); };
+    const auto append = [&](uint32_t nWord) {
+        expected.insert(expected.end(), (uint8_t*)&nWord, (uint8_t*)&nWord + 4);
+    };
     for (const uint32_t nWord : {1078 + 304 * 168, 0, 1078, 40, 301, 168, 0x00080001, 0, 0, 0, 0, 0, 0})
         append(nWord);
     for (uint32_t nGrey = 0; nGrey < 256; ++nGrey)
@@ -210,7 +224,8 @@ TEST_F(Waybill, TheRotateFlagTurnsWideBoxesClockwiseAndLeavesTheEntrysSize)
     const Picture plain = Raw(wide), plainTall = Raw(tall), plainLocated = Raw(wide, kLocated);
 
     ZQ_LYNSOR_SetAlgorithmEnable(m_handle, 0);
-    ASSERT_EQ(ZQ_LYNSOR_SetConfig(m_handle, {.bRotateWaybill = 1}), ZQ_LYNSOR_OK);
+    const ZQ_LYNSOR_CONFIG config = {.bRotateWaybill = 1};
+    ASSERT_EQ(ZQ_LYNSOR_SetConfig(m_handle, &config), ZQ_LYNSOR_OK);
     Enable();
 
     Bytes turned;
@@ -288,7 +303,8 @@ TEST_F(Waybill, AFrameWithoutALinearFirstCodeIsPassedThrough)
         ASSERT_EQ(frame.RunAlgorithm(m_handle), ZQ_LYNSOR_OK);
         EXPECT_EQ(frame.list.nWaybillNum, 1);
         EXPECT_EQ(frame.list.nImageType, ZQ_LYNSOR_IMAGE_JPEG);
-        EXPECT_THAT(frame.Entry(), FieldsAre(240, 200, 480, 400, 0, 0, testing::Ne(frame.jpeg.data()), testing::_, 0, testing::_));
+        EXPECT_THAT(frame.Entry(),
+                    FieldsAre(240, 200, 480, 400, 0, 0, testing::Ne(frame.jpeg.data()), testing::_, 0, testing::_));
         EXPECT_EQ(ImageOf(frame.Entry()), parcel.jpeg);
     }
 }
@@ -342,7 +358,8 @@ TEST_F(Waybill, KeysSurviveFramesThatOutgrowTheEngineInEitherDirection)
 {
     Set("WAYBILL_BoundaryCol", 100);
     const auto frameOf = [](int nWidth, int nHeight) {
-        return sim::DrawParcel({.text = "4711", .nImageWidth = nWidth, .nImageHeight = nHeight, .nLabelWidth = 300, .nLabelHeight = 200});
+        return sim::DrawParcel(
+            {.text = "4711", .nImageWidth = nWidth, .nImageHeight = nHeight, .nLabelWidth = 300, .nLabelHeight = 200});
     };
     // The second fits the size that every call announces, but not the engine that the first one left.
     for (const auto& [nWidth, nHeight] : {std::pair(5600, 220), {480, 400}})
@@ -360,7 +377,8 @@ TEST_F(Waybill, ACutOutMayBeLargerThanAFrameThatFillsTheBuffers)
 {
     Set("WAYBILL_BoundaryRow", 2000);
     Set("WAYBILL_MinBillBarWidthRatio", 100);
-    const sim::Parcel parcel = sim::DrawParcel({.nImageWidth = 5474, .nImageHeight = 202, .nLabelWidth = 400, .nLabelHeight = 180});
+    const sim::Parcel parcel =
+        sim::DrawParcel({.nImageWidth = 5474, .nImageHeight = 202, .nLabelWidth = 400, .nLabelHeight = 180});
     EXPECT_THAT(Raw(parcel, kLocated), FieldsAre(5476, 204, testing::SizeIs(5476 * 204)));
 }
 
