@@ -189,68 +189,103 @@ struct FixedCells
     __m128i fractions;
 };
 
-int16_t LoadPair(const uint8_t* pPixels)
+/// Four bilinear samples on their way from positions to grey values.
+struct SampleGroup
 {
-    int16_t nPair;
-    std::memcpy(&nPair, pPixels, sizeof(nPair));
-    return nPair;
+    alignas(16) uint32_t offsets[4];  ///< Of each sample's top left pixel.
+    alignas(16) uint16_t pairs[8];    ///< The four top pairs of pixels, then the four bottom ones.
+    __m128i xFractions;
+    __m128i yFractions;
+};
+
+ZQB_SSE42 inline void Locate(ConstPlane8u src, const PointF* pPositions, SampleGroup& group)
+{
+    const __m128 front = _mm_loadu_ps(&pPositions[0].x), back = _mm_loadu_ps(&pPositions[2].x);
+    const FixedCells x(_mm_shuffle_ps(front, back, _MM_SHUFFLE(2, 0, 2, 0)), src.nWidth);
+    const FixedCells y(_mm_shuffle_ps(front, back, _MM_SHUFFLE(3, 1, 3, 1)), src.nHeight);
+    const __m128i offsets = _mm_add_epi32(_mm_mullo_epi32(y.indices, _mm_set1_epi32(src.nStep)), x.indices);
+    _mm_store_si128(reinterpret_cast<__m128i*>(group.offsets), offsets);
+    group.xFractions = x.fractions;
+    group.yFractions = y.fractions;
 }
 
-/// Four bilinear samples, one in each byte.
-ZQB_SSE42 inline int32_t SampleFour(ConstPlane8u src, __m128 xs, __m128 ys)
+void Fetch(ConstPlane8u src, SampleGroup& group)
 {
-    const FixedCells x(xs, src.nWidth), y(ys, src.nHeight);
-    const __m128i offsets = _mm_add_epi32(_mm_mullo_epi32(y.indices, _mm_set1_epi32(src.nStep)), x.indices);
-    const uint8_t* p0 = src.pData + _mm_extract_epi32(offsets, 0);
-    const uint8_t* p1 = src.pData + _mm_extract_epi32(offsets, 1);
-    const uint8_t* p2 = src.pData + _mm_extract_epi32(offsets, 2);
-    const uint8_t* p3 = src.pData + _mm_extract_epi32(offsets, 3);
-    const __m128i pairs =
-        _mm_setr_epi16(LoadPair(p0), LoadPair(p1), LoadPair(p2), LoadPair(p3), LoadPair(p0 + src.nStep),
-                       LoadPair(p1 + src.nStep), LoadPair(p2 + src.nStep), LoadPair(p3 + src.nStep));
+    for (size_t i = 0; i < 4; ++i)
+    {
+        std::memcpy(&group.pairs[i], src.Row(0) + group.offsets[i], sizeof(uint16_t));
+        std::memcpy(&group.pairs[i + 4], src.Row(1) + group.offsets[i], sizeof(uint16_t));
+    }
+}
 
+ZQB_SSE42 inline void Blend(const SampleGroup& group, uint8_t* pOut)
+{
+    const __m128i pairs = _mm_load_si128(reinterpret_cast<const __m128i*>(group.pairs));
     const __m128i weights =
-        _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(kOne), x.fractions), _mm_slli_epi32(x.fractions, 16));
+        _mm_or_si128(_mm_sub_epi32(_mm_set1_epi32(kOne), group.xFractions), _mm_slli_epi32(group.xFractions, 16));
     const __m128i top = _mm_madd_epi16(_mm_unpacklo_epi8(pairs, _mm_setzero_si128()), weights);
     const __m128i bottom = _mm_madd_epi16(_mm_unpackhi_epi8(pairs, _mm_setzero_si128()), weights);
-    const __m128i blend =
-        _mm_add_epi32(_mm_slli_epi32(top, kFractionBits), _mm_mullo_epi32(_mm_sub_epi32(bottom, top), y.fractions));
+    const __m128i blend = _mm_add_epi32(_mm_slli_epi32(top, kFractionBits),
+                                        _mm_mullo_epi32(_mm_sub_epi32(bottom, top), group.yFractions));
     const __m128i values = _mm_srli_epi32(_mm_add_epi32(blend, _mm_set1_epi32(kOne * kOne / 2)), 2 * kFractionBits);
     const __m128i words = _mm_packus_epi32(values, values);
-    return _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+    _mm_storeu_si32(pOut, _mm_packus_epi16(words, words));
 }
 
-/// Interpolates the span up to column nEnd, which is left out, and moves its start there.
-ZQB_SSE42 void AdvanceSpan(ConstPlane8u src, PointF along, RowSpan& span, int32_t nEnd, uint8_t* pRow)
+constexpr int32_t kStripWidth = 32;
+constexpr int32_t kTileHeight = 4;
+
+/// One sample is a long chain of dependent instructions. A short loop for each step lets the processor overlap many.
+ZQB_SSE42 void InterpolateStripRow(ConstPlane8u src, const PointF* pPositions, int32_t nCount, uint8_t* pOut)
 {
-    const __m128 step = _mm_setr_ps(along.x, along.y, 0, 0);
-    __m128 p0 = _mm_setr_ps(span.first.x, span.first.y, 0, 0);
-    int32_t x = span.nFirst;
-    for (; x + 4 <= nEnd; x += 4)
+    SampleGroup groups[kStripWidth / 4];
+    uint8_t samples[kStripWidth];
+    for (size_t i = 0; i < std::size(groups); ++i)
+        Locate(src, pPositions + 4 * i, groups[i]);
+    for (SampleGroup& group : groups)
+        Fetch(src, group);
+    for (size_t i = 0; i < std::size(groups); ++i)
+        Blend(groups[i], (nCount == kStripWidth ? pOut : samples) + 4 * i);
+    if (nCount < kStripWidth)
+        std::copy_n(samples, nCount, pOut);
+}
+
+/// Interpolates a few rows up to column nEnd, which is left out, and moves the starts of their spans there.
+void InterpolateTile(ConstPlane8u src, Plane8u out, PointF along, std::span<RowSpan> spans, int32_t nEnd)
+{
+    // Each position waits for the one before it, so the rows are stepped side by side.
+    PointF positions[kTileHeight][kStripWidth + 1];
+    for (int32_t y = 0; y < kTileHeight; ++y)
+        positions[y][0] = spans[std::min(y, out.nHeight - 1)].first;
+    for (int32_t i = 0; i < kStripWidth; ++i)
     {
-        const __m128 p1 = _mm_add_ps(p0, step), p2 = _mm_add_ps(p1, step), p3 = _mm_add_ps(p2, step);
-        const __m128 front = _mm_unpacklo_ps(p0, p1), back = _mm_unpacklo_ps(p2, p3);
-        const int32_t nSamples = SampleFour(src, _mm_movelh_ps(front, back), _mm_movehl_ps(back, front));
-        std::memcpy(pRow + x, &nSamples, sizeof(nSamples));
-        p0 = _mm_add_ps(p3, step);
+        for (auto& row : positions)
+            row[i + 1] = row[i] + along;
     }
 
-    PointF position = {p0[0], p0[1]};
-    for (; x < nEnd; ++x, position = position + along)
-        pRow[x] = static_cast<uint8_t>(SampleFour(src, _mm_set1_ps(position.x), _mm_set1_ps(position.y)));
-    span = {x, span.nLast, position};
+    for (int32_t y = 0; y < out.nHeight; ++y)
+    {
+        RowSpan& span = spans[y];
+        const int32_t nCount = std::min(nEnd, span.nLast + 1) - span.nFirst;
+        if (nCount <= 0)
+            continue;
+        InterpolateStripRow(src, positions[y], nCount, out.Row(y) + span.nFirst);
+        span = {span.nFirst + nCount, span.nLast, positions[y][nCount]};
+    }
 }
 
 /// Goes down strips of columns, so that consecutive rows read source bytes that are still in the cache.
 void InterpolateInStrips(ConstPlane8u src, Plane8u out, RowWalker& walker, std::span<RowSpan> spans)
 {
-    constexpr int32_t kStripWidth = 32;
     for (int32_t y = 0; y < out.nHeight; ++y)
         spans[y] = walker.NextRow(out.Row(y));
-    for (int32_t nStrip = 0; nStrip < out.nWidth; nStrip += kStripWidth)
+    for (int32_t x = 0; x < out.nWidth; x += kStripWidth)
     {
-        for (int32_t y = 0; y < out.nHeight; ++y)
-            AdvanceSpan(src, walker.Along(), spans[y], std::min(nStrip + kStripWidth, spans[y].nLast + 1), out.Row(y));
+        for (int32_t y = 0; y < out.nHeight; y += kTileHeight)
+        {
+            const Plane8u rows = out.Part({0, y, out.nWidth, std::min(kTileHeight, out.nHeight - y)});
+            InterpolateTile(src, rows, walker.Along(), spans.subspan(y), x + kStripWidth);
+        }
     }
 }
 
