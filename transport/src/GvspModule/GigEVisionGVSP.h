@@ -146,6 +146,7 @@ private:
     void GVSPResendThread();
     void GVSPResendThreadProc();
     void AddToLostPacketList(GVSP_BUFFER_NODE& node, uint32_t nStartId, uint32_t nRequestEndId, uint32_t nEndId);
+    bool RemoveFromLostPacketList(GVSP_BUFFER_NODE& node, uint32_t nPacketId);
     void RepeatRequests(GVSP_BUFFER_NODE& node, uint64_t nNow);
     void RequestResend(GVSP_BUFFER_NODE& node, const GVSP_LOST_RANGE& range);
 

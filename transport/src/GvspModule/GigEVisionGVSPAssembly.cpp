@@ -318,9 +318,7 @@ bool CGigEVisionGVSP::ProcessSameBlockPacket(GVSP_BUFFER_NODE& node)
         block.nNextPacketId = nPacketId + 1;
         return true;
     }
-
-    const bool bTrailer = m_stPacket.nFormat == gvsp::kFormatTrailer;
-    return m_bResendEnable && !(bTrailer && block.trailer) && node.lostList.Remove(nPacketId, bTrailer);
+    return RemoveFromLostPacketList(node, nPacketId);
 }
 
 void CGigEVisionGVSP::CloseUnfinishedBlock()

@@ -32,6 +32,15 @@ void CGigEVisionGVSP::AddToLostPacketList(GVSP_BUFFER_NODE& node, uint32_t nStar
         RequestResend(node, range);
 }
 
+/// True when the late packet fills a gap. With resend off none does: the gap stays, and stays counted.
+bool CGigEVisionGVSP::RemoveFromLostPacketList(GVSP_BUFFER_NODE& node, uint32_t nPacketId)
+{
+    const bool bTrailer = m_stPacket.nFormat == gvsp::kFormatTrailer;
+    if (!m_bResendEnable || (bTrailer && node.block.trailer))
+        return false;
+    return node.lostList.Remove(nPacketId, bTrailer);
+}
+
 void CGigEVisionGVSP::RequestResend(GVSP_BUFFER_NODE& node, const GVSP_LOST_RANGE& range)
 {
     if (!m_bResendEnable || !m_pfnLostCallback)
