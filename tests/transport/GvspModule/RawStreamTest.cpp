@@ -5,6 +5,7 @@
 #include "simulator/StreamChannel.h"
 #include "support/Eventually.h"
 #include "support/ProcessUsage.h"
+#include "support/TransportHandle.h"
 
 #include <future>
 #include <gmock/gmock.h>
@@ -32,20 +33,10 @@ class RawStream : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(ZQ_GIGE_CreateHandle(&m_handle, 0, "test"), 0u);
-        Connect(ZQ_GIGE_ACCESS_EXCLUSIVE);
+        ASSERT_EQ(m_handle.Connect(m_reader), 0u);
         // A loaded machine can hold the sender up for longer than the default.
         ASSERT_EQ(ZQ_GIGE_SetGvspTimeout(m_handle, kLongWaitMs), 0u);
         UseStream(false);
-    }
-
-    void TearDown() override { EXPECT_EQ(ZQ_GIGE_DestroyHandle(m_handle), 0u); }
-
-    void Connect(uint32_t nAccess)
-    {
-        ZQ_GIGE_DEVICE_IP_INFO address{m_reader.Address(), m_reader.MacHigh(), m_reader.MacLow(), ZQ_GIGE_GVCP_PORT,
-                                       m_reader.HostAddress()};
-        ASSERT_EQ(ZQ_GIGE_ConnectDevice(m_handle, ZQ_GIGE_CONNECT_NORMAL, &address, nAccess, nullptr), 0u);
     }
 
     /// The stream keeps within the smallest socket buffer, so that the only losses are those that a test orders.
@@ -113,7 +104,7 @@ protected:
     sim::CReader m_reader;
     std::optional<sim::CStreamChannel> m_stream;
     uint64_t m_nSentBeforeStart = 0;
-    void* m_handle = nullptr;
+    const TransportHandle m_handle;
     ZQ_GIGE_START_PARAM m_param{.nWidth = kWidth, .nPixelFormat = sim::kMono8, .nChunkCount = 4, .nRawRunMode = 1};
 };
 
@@ -383,7 +374,7 @@ TEST_F(RawStream, ProbeFindsTheLargestSizeThatGetsThroughAndRestoresTheDevice)
 
     // A monitor may not probe: it takes the smaller of what the interface and the device allow.
     ASSERT_EQ(ZQ_GIGE_DisConnectDevice(m_handle), 0u);
-    Connect(ZQ_GIGE_ACCESS_MONITOR);
+    ASSERT_EQ(m_handle.Connect(m_reader, ZQ_GIGE_ACCESS_MONITOR), 0u);
     for (const auto& [nRegister, nExpected] : {std::pair{1500u, 1500u}, {9000u, 8972u}})
     {
         m_reader.Memory().SetRegister(sim::reg::kStreamPacketSize, nRegister);

@@ -1,28 +1,59 @@
-// No export chooses the stream's destination, so this drives the manager itself.
+// What no export reaches, tested on the manager itself.
 
 #include "Manager/GigEVisionManager.h"
 
+#include "Manager/RawStream.h"
 #include "simulator/StreamChannel.h"
+#include "support/TransportHandle.h"
 
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
 
 using Manager = CGigEVisionManager;
 
-TEST(TransmissionType, PointsTheStreamAtTheHostAGroupOrAnotherReceiver)
+class RawManager : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZQ_GIGE_DEVICE_IP_INFO ipInfo = IpInfoOf(reader);
+        ASSERT_EQ(manager.Init(false, "test"), 0u);
+        ASSERT_EQ(manager.GiGEVision_ConnectDevice(ZQ_GIGE_CONNECT_NORMAL, &ipInfo, ZQ_GIGE_ACCESS_EXCLUSIVE, nullptr),
+                  0u);
+    }
+
+    const ZQ_GIGE_START_PARAM param{.nPayloadSize = 1000, .nRawRunMode = 1};
+    sim::CReader reader;
+    sim::CStreamChannel stream{reader};
+    CHandleGate gate;
+    Manager manager{gate};
+};
+
+TEST_F(RawManager, GrowthIsAnnouncedToItsCallback)
+{
+    using Report = std::promise<ZQ_GIGE_STREAM_INTER_EVENT_INFO>;
+    Report report;
+    const ZQ_GIGE_INTER_EVENT_REGISTRATION registration{
+        GVSP_INTER_EVENT::kBufferTooSmall,
+        [](ZQ_GIGE_STREAM_INTER_EVENT_INFO* pInfo, void* pUser, uint32_t, uint32_t) {
+            static_cast<Report*>(pUser)->set_value(*pInfo);
+        },
+        &report};
+    ASSERT_EQ(manager.RegisterInterEventCallBack(&registration, 1), 0u);
+    ASSERT_EQ(manager.GiGEVision_StartAcquisition(&param), 0u);
+
+    ASSERT_TRUE(stream.Send(sim::ImageBlock(1, 100, sim::Pattern(5000))));
+    const auto info = report.get_future().get();
+    EXPECT_EQ(std::tie(info.nType, info.nBufferSize, info.nNeededSize), std::tuple(2, 1000 + 2048, 5000));
+    ASSERT_EQ(manager.GiGEVision_StopAcquisition(), 0u);
+}
+
+TEST_F(RawManager, StreamGoesToTheHostAGroupOrAnotherReceiver)
 {
     SKIP_WITHOUT_PRIVATE_NETWORK();
-    sim::CReader reader;
-    sim::CStreamChannel stream(reader);
-    CHandleGate gate;
-    Manager manager(gate);
-    ASSERT_EQ(manager.Init(false, "test"), 0u);
     const uint32_t nHost = reader.HostAddress();
-    ZQ_GIGE_DEVICE_IP_INFO address{reader.Address(), reader.MacHigh(), reader.MacLow(), ZQ_GIGE_GVCP_PORT, nHost};
-    ASSERT_EQ(manager.GiGEVision_ConnectDevice(ZQ_GIGE_CONNECT_NORMAL, &address, ZQ_GIGE_ACCESS_EXCLUSIVE, nullptr),
-              0u);
-
     constexpr uint32_t kGroup = sim::Ip(239, 1, 2, 3);
     constexpr uint32_t kElsewhere = Manager::kTransmitElsewhere;
     const struct
@@ -45,7 +76,6 @@ TEST(TransmissionType, PointsTheStreamAtTheHostAGroupOrAnotherReceiver)
     {
         SCOPED_TRACE(nType);
         EXPECT_EQ(manager.SetTransmissionType(nType, given.nAddress, given.nPort), nStatus);
-        const ZQ_GIGE_START_PARAM param{.nPayloadSize = 1000, .nRawRunMode = 1};
         ASSERT_EQ(manager.GiGEVision_StartAcquisition(&param), 0u);
         EXPECT_EQ(reader.Memory().Register(sim::reg::kStreamAddress), destination.nAddress);
         EXPECT_EQ(reader.Memory().Register(sim::reg::kStreamPort), destination.nPort);
