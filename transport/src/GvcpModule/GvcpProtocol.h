@@ -4,6 +4,7 @@
 
 #include "ZQGigEVision.h"
 #include "common/ByteWriter.h"
+#include "common/DescriptionUrl.h"
 
 #include <array>
 #include <string>
@@ -99,20 +100,6 @@ struct GvcpAnswer
     uint16_t Code() const { return At(2).U16Be(); }
     uint16_t Id() const { return At(6).U16Be(); }
 };
-
-/// Where the device keeps its description file.
-struct XmlInfo
-{
-    std::string fileName;
-    bool bZipped = false;
-    uint32_t nAddress = 0;
-    uint32_t nLength = 0;
-
-    bool operator==(const XmlInfo&) const = default;
-};
-
-/// Reads "Local:name.xml;address;length", the numbers in hexadecimal, with or without a "?SchemaVersion=" suffix.
-uint32_t ParseFirstUrl(std::string_view url, XmlInfo& info);
 
 /// False for a datagram that is too short. The fields that tell who sent and who heard it are left alone.
 bool ParseDiscoveryAck(ByteView datagram, ZQ_GIGE_DEVICE_INFO& info);

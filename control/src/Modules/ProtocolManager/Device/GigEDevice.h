@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Modules/ProtocolManager/Device/DescriptionUrl.h"
 #include "Modules/ProtocolManager/Device/DeviceBase.h"
 #include "Modules/ProtocolManager/Event/GigEDeviceEvent.h"
 #include "Modules/ProtocolManager/GenlCam/GenICamImpl.h"
 #include "Modules/ProtocolManager/Stream/StreamGrab.h"
+#include "common/DescriptionUrl.h"
 
 namespace nsZqLynsor {
 
@@ -130,7 +130,7 @@ private:
 
     uint32_t FetchDescription();
     uint32_t FetchDebugDescription(std::span<uint8_t> output, uint32_t& nLength, bool bLengthOnly);
-    uint32_t GetDebugXmlURLInfo(DescriptionUrl& url);
+    uint32_t GetDebugXmlURLInfo(XmlInfo& url);
     uint32_t CheckFileOperation(const char* pCaller, const char* pFileName, const char* pNullLine,
                                 const char* pStateLine);
 

@@ -73,7 +73,7 @@ uint32_t CGigEDevice::FetchDebugDescription(std::span<uint8_t> output, uint32_t&
 {
     constexpr const char* kCaller = "GetGenICamDebugXML";
 
-    DescriptionUrl url;
+    XmlInfo url;
     if (const uint32_t nRet = GetDebugXmlURLInfo(url))
         return nRet;
     if (url.nLength == 0 || url.nLength > kMaxDescriptionSize)
@@ -91,7 +91,7 @@ uint32_t CGigEDevice::FetchDebugDescription(std::span<uint8_t> output, uint32_t&
                       GetXmlDataFromZipData(m_deviceId, file.Bytes(), output, nLength));
 }
 
-uint32_t CGigEDevice::GetDebugXmlURLInfo(DescriptionUrl& url)
+uint32_t CGigEDevice::GetDebugXmlURLInfo(XmlInfo& url)
 {
     ZQ_LYNSOR_STRING_VALUE feature{.nMaxLength = kDefaultDebugUrlSize};
     if (const uint32_t nRet = m_genICam.GetStringValue("DebugURL", &feature))
@@ -108,11 +108,7 @@ uint32_t CGigEDevice::GetDebugXmlURLInfo(DescriptionUrl& url)
     if (const uint32_t nRet = m_port.PortRead(text, kDebugUrlAddress, nSize))
         return LogFailure(__func__, "ReadMemory failed, nRet[0x%x]", nRet);
 
-    const auto parsed = ParseXmlURL(text);
-    if (!parsed)
-        return LogFailure(__func__, "ParseXmlURL failed, nRet[0x%x]", ZQ_LYNSOR_E_RESOURCE);
-    url = *parsed;
-    return ZQ_LYNSOR_OK;
+    return LogFailure(__func__, "ParseXmlURL failed, nRet[0x%x]", ParseFirstUrl(text, url));
 }
 
 /// The line for a null name takes the status; that for a wrong state takes the name and the status.
