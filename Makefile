@@ -1,10 +1,12 @@
 # The front door; CMake does the building. PRESET is one of release, asan and tsan.
 PRESET ?= release
 JOBS ?= $(shell nproc)
-BUILD := $(if $(filter release,$(PRESET)),build,build/$(PRESET))
-COMPILE := cmake --build $(BUILD) -j $(JOBS) --target
+# Seconds of a soak run, and of each fuzzer.
+DURATION ?= 600
+BUILD = $(if $(filter release,$(PRESET)),build,build/$(PRESET))
+COMPILE = cmake --build $(BUILD) -j $(JOBS) --target
 
-.PHONY: all configure demo test bench format clean
+.PHONY: all configure demo test bench fuzz soak format clean
 
 all: configure
 	@$(COMPILE) libraries
@@ -20,11 +22,20 @@ demo: configure
 
 test: configure
 	@$(COMPILE) all
-	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --no-tests=error
+	@ctest --test-dir $(BUILD) -j $(JOBS) --progress --output-on-failure --no-tests=error
 
 bench: configure
 	@$(COMPILE) benchmarks
 	@scripts/run-benchmarks $(BUILD)
+
+fuzz: override PRESET := fuzz
+fuzz: configure
+	@$(COMPILE) fuzzers
+	@scripts/run-fuzzers $(BUILD) $(DURATION) $(JOBS)
+
+soak: configure
+	@$(COMPILE) Soak
+	@scripts/private-net $(BUILD)/bin/Soak $(DURATION)
 
 format:
 	@scripts/format
