@@ -18,6 +18,8 @@ constexpr size_t kMaxFileNameLength = 127;
 constexpr int32_t kMaxConfigLevel = 7;
 constexpr int32_t kConfigCheckMs = 1500;
 constexpr int32_t kReopenPauseMs = 100;
+constexpr int32_t kPollMs = 5;
+constexpr int32_t kPollSpanMs = 1000;
 
 std::optional<int32_t> ReadNumber(const std::string& path, const char* pSection, const char* pKey, int32_t nMin,
                                   int32_t nMax)
@@ -106,25 +108,28 @@ int32_t CLogWriter::Push(std::string_view line)
 
     pNode->nDataLen = static_cast<uint32_t>(line.copy(pNode->main.As<char>(), line.size()));
     m_queue.CommitWriteNode();
-    m_wakeUp.Set();
+    if (m_bAsleep.exchange(false) || m_queue.GetUsedCount() > m_settings.nNodeCount / 8)
+        m_wakeUp.Set();
     return 0;
 }
 
 void CLogWriter::Run()
 {
+    Deadline pollUntil = Deadline::AfterMs(0);
     while (m_bRunning || m_queue.HasData())
     {
         WatchConfig();
         const DATA_NODE* pNode = m_queue.GetReadNode();
         if (!pNode)
         {
-            m_wakeUp.Wait(m_nextConfigCheck);
+            AwaitLines(pollUntil);
         }
         else if (m_server || m_file || OpenFile(FileName(0), OpenMode::Append) == 0)
         {
             const ByteView line = pNode->main.Bytes().first(pNode->nDataLen);
             m_server ? SendToServer(line) : WriteToFile(line);
             m_queue.ReleaseReadNode();
+            pollUntil = Deadline::AfterMs(kPollSpanMs);
         }
         else if (m_bRunning)
         {
@@ -135,6 +140,20 @@ void CLogWriter::Run()
             return;
         }
     }
+}
+
+/// Waking this thread for each line would put its file writes between a result and its callback. So it polls while
+/// lines keep coming, and is woken only from a long silence or by a backlog.
+void CLogWriter::AwaitLines(const Deadline& pollUntil)
+{
+    if (!pollUntil.Expired())
+    {
+        m_wakeUp.Wait(kPollMs);
+        return;
+    }
+    m_bAsleep.exchange(true);  // Like Push's, so that one of the two sees what the other has done.
+    if (!m_queue.HasData())
+        m_wakeUp.Wait(m_nextConfigCheck);
 }
 
 void CLogWriter::ConnectToServer()

@@ -73,6 +73,7 @@ private:
     };
 
     void Run();
+    void AwaitLines(const Deadline& pollUntil);
     void SendToServer(ByteView line);
     void WriteToFile(ByteView line);
     void ConnectToServer();
@@ -97,6 +98,7 @@ private:
 
     CDataNodeList m_queue{kLogRingRules};
     std::atomic<bool> m_bRunning{false};
+    std::atomic<bool> m_bAsleep{false};
     CEvent m_wakeUp;
     CThread m_thread;
 };
