@@ -528,7 +528,12 @@ uint32_t ZQ_GIGE_GetDeviceAuthFailedInfo(void* handle, const ZQ_GIGE_DEVICE_IP_I
  * Acquisition
  * ------------------------------------------------------------------------------------------------------------------ */
 
-/** Opens a TCP server for each result channel that has none yet. Call it after the connect and before the start. */
+/**
+ * Opens a TCP server for each result channel that has none yet. Call it after the connect and before the start.
+ *
+ * The servers keep their ports until the handle is destroyed, and take connections only from the device's address.
+ * A new connection drops the frames that its channel has queued.
+ */
 uint32_t ZQ_GIGE_SetAcquisitionInfo(void* handle, const ZQ_GIGE_ACQUISITION_PARAM* pstParam);
 
 /** Tell where a result channel's server listens. The caller writes both into the device, which then connects. */
