@@ -53,7 +53,7 @@ struct FilterBlock
     uint16_t nKind = 3;
     uint32_t nParamA;
     uint32_t nParamB;
-    uint64_t hEvents[3];
+    uint8_t hEvents[3 * sizeof(uint64_t)];
     uint32_t nBufferCount;
     uint32_t nReserved48;
     uint32_t nParamC;
@@ -184,6 +184,7 @@ public:
     CDescriptor m_eventDevice;
     CDescriptor m_sharedMemory;
     bool m_bAnyAccess = false;
+    std::array<uint64_t, 3> m_hEvents{};
     FilterBlock m_filter{};
     std::unique_ptr<BufferEntry[]> m_pBuffers;
     std::array<uint64_t, 4> m_bufferValues{};
@@ -232,7 +233,7 @@ uint32_t EventRequest(NetFilterDriver* pClient, size_t nEvent, uint32_t nCode, i
         return kNetDrvNoClient;
     if (!pClient->m_eventDevice)
         return kNetDrvNotOpen;
-    const bool bDone = Send(pClient->m_eventDevice, nCode, EventBlock{pClient->m_filter.hEvents[nEvent], nTimeoutMs});
+    const bool bDone = Send(pClient->m_eventDevice, nCode, EventBlock{pClient->m_hEvents[nEvent], nTimeoutMs});
     return StatusOf(bDone, nCode == kWaitEvent || nCode == kWaitEventForever ? kWaitErrors : kSignalErrors);
 }
 
@@ -277,9 +278,9 @@ uint32_t NetDrv_Create(NetFilterDriver** ppClient)
 uint32_t NetDrv_Destroy(NetFilterDriver* pClient)
 {
     const uint32_t nRet = NetDrv_Close(pClient);
-    for (size_t i = 0; pClient && i < std::size(pClient->m_filter.hEvents); ++i)
+    for (size_t i = 0; pClient && i < pClient->m_hEvents.size(); ++i)
     {
-        if (pClient->m_filter.hEvents[i] != 0)
+        if (pClient->m_hEvents[i] != 0)
             EventRequest(pClient, i, kDestroyEvent);
     }
     delete pClient;
@@ -385,6 +386,7 @@ uint32_t NetDrv_SetFilter(NetFilterDriver* pClient)
     if (!pClient->Open())
         return kNetDrvNoResource;
 
+    std::memcpy(filter.hEvents, pClient->m_hEvents.data(), sizeof filter.hEvents);
     filter.pBufferTable = pClient->m_pBuffers.get();
     filter.pBufferValues = pClient->m_bufferValues.data();
     return pClient->Request(kSetFilterValue, filter, kFilterErrors);
@@ -523,13 +525,11 @@ uint32_t NetDrv_CreateEvents(NetFilterDriver* pClient)
         return kNetDrvNoClient;
     if (!OpenOnce(pClient->m_eventDevice, FileMode::Read))
         return kNetDrvNoResource;
-    for (size_t i = 0; i < std::size(pClient->m_filter.hEvents); ++i)
+    for (uint64_t& hEvent : pClient->m_hEvents)
     {
-        uint64_t hEvent = pClient->m_filter.hEvents[i];
         if (hEvent == 0 && !ZQ_DeviceIoControl(pClient->m_eventDevice.Get(), kCreateEvent, nullptr, 0, &hEvent,
                                                sizeof hEvent, nullptr))
             return kNetDrvNoResource;
-        pClient->m_filter.hEvents[i] = hEvent;
     }
     return 0;
 }
