@@ -13,8 +13,8 @@ namespace {
 
 constexpr size_t kMaxTextLength = 256 << 20;
 constexpr size_t kMaxNesting = 256;
-constexpr size_t kMaxEntities = 256;  // Expat resolves nested entities by recursion.
-constexpr size_t kBytesPerElement = 48;
+constexpr size_t kMaxEntities = 256;     // Expat resolves nested entities by recursion.
+constexpr size_t kBytesPerElement = 24;  // Few files are denser, and room that stays untouched costs nothing.
 
 std::optional<Tag> FindTag(std::string_view name)
 {
@@ -129,10 +129,10 @@ private:
         for (; *ppAttributes; ppAttributes += 2)
         {
             const std::string_view name = ppAttributes[0];
-            if (name == "Name" || name == "Index" || name == "Offset")
-                element.key = Keep(ppAttributes[1]);
-            else if (name == "pOffset")
-                element.offsetNode = Keep(ppAttributes[1]);
+            if (name != "Name" && name != "Index" && name != "Offset" && name != "pOffset")
+                continue;
+            element.key = Keep(ppAttributes[1]);
+            element.bKeyIsNode = name == "pOffset";
         }
         m_text.clear();
         m_bInLeaf = true;

@@ -38,11 +38,11 @@ enum class Tag : uint8_t
 struct Element
 {
     Tag tag;
+    bool bKeyIsNode = false;  ///< The key is a pOffset.
     uint32_t nDescendants = 0;
-    std::string_view key;         ///< The attribute Name, Index or Offset; no element has two of them.
-    std::string_view offsetNode;  ///< The attribute pOffset.
-    std::string_view text;        ///< Trimmed.
-    CNode* pNode = nullptr;       ///< The node made of it, if any.
+    std::string_view key;    ///< The attribute Name, Index, Offset or pOffset; no element has two of them.
+    std::string_view text;   ///< Trimmed.
+    CNode* pNode = nullptr;  ///< The node made of it, if any.
 
     template <typename Visit>
     void ForEachChild(Visit visit)

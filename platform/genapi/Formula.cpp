@@ -29,7 +29,7 @@ using Op = CFormula::Op;
 using Purpose = CFormula::Purpose;
 __extension__ using Wide = __int128;
 
-constexpr int kMaxNesting = 1024;
+constexpr int kMaxNesting = 512;
 constexpr size_t kMaxOperands = 50'000;  // Expressions that use each other can multiply a short text.
 
 struct Operator
@@ -329,8 +329,14 @@ private:
         if (name.empty())
             Fail("an operand is missing");
         if (Accept('('))
-            return Call(UpperCase(name));
+            Call(FindFunction(name));
+        else if (const auto expression = EmitSymbol(name))
+            Whole(*expression);
+    }
 
+    /// An expression is not emitted but returned. Kept out of the recursion's frames, as are the two below.
+    [[gnu::noinline]] std::optional<std::string_view> EmitSymbol(std::string_view name)
+    {
         const Symbol symbol = m_resolve(name);
         if (const auto* pVariable = std::get_if<Variable>(&symbol))
         {
@@ -340,27 +346,38 @@ private:
         else if (const auto* pConstant = std::get_if<Number>(&symbol))
             EmitLiteral(*pConstant);
         else if (const auto* pExpression = std::get_if<std::string_view>(&symbol))
-            Whole(*pExpression);
+            return *pExpression;
         else if (name == "PI")
             EmitLiteral(std::numbers::pi);
         else if (name == "E")
             EmitLiteral(std::numbers::e);
         else
-            Fail("'" + std::string(name) + "' is unknown");
+            Fail("unknown name ", name);
+        return std::nullopt;
     }
 
-    void Call(const std::string& name)
+    [[gnu::noinline]] Op FindFunction(std::string_view name) const
     {
-        const auto* pFunction = std::ranges::find(kFunctions, name, &std::pair<std::string_view, Op>::first);
+        const auto* pFunction = std::ranges::find(kFunctions, UpperCase(name), &std::pair<std::string_view, Op>::first);
         if (pFunction == std::end(kFunctions))
-            Fail("'" + name + "' is no function");
+            Fail("unknown function ", name);
+        return pFunction->second;
+    }
 
+    [[noreturn, gnu::noinline]] void Fail(const char* pReason, std::string_view subject = {}) const
+    {
+        throw PropertyException("Bad formula before '" + std::string(m_rest.substr(0, 20)) + "': " + pReason +
+                                std::string(subject));
+    }
+
+    void Call(Op function)
+    {
         Conditional();
-        const bool bDigits = pFunction->second == Op::Round && Accept(',');
+        const bool bDigits = function == Op::Round && Accept(',');
         if (bDigits)
             Conditional();
         Expect(')');
-        Emit(bDigits ? Op::RoundTo : pFunction->second);
+        Emit(bDigits ? Op::RoundTo : function);
     }
 
     template <typename Step>
@@ -402,7 +419,7 @@ private:
     void Expect(char ch)
     {
         if (!Accept(ch))
-            Fail(std::string("'") + ch + "' is missing");
+            Fail("missing ", {&ch, 1});
     }
 
     size_t Emit(Op op)
@@ -413,11 +430,6 @@ private:
 
     void EmitLiteral(Number value) { m_formula.m_code.push_back({Op::Literal, 0, value}); }
     void LandHere(size_t nJump) { m_formula.m_code[nJump].nOperand = m_formula.m_code.size(); }
-
-    [[noreturn]] void Fail(const std::string& reason) const
-    {
-        throw PropertyException("Bad formula at '" + std::string(m_rest.substr(0, 20)) + "': " + reason);
-    }
 
     CFormula& m_formula;
     const Resolver& m_resolve;

@@ -74,8 +74,8 @@ void CRegister::SetProperty(const Element& property)
 void CRegister::AddIndex(const Element& property)
 {
     Index index{LinkTo(property.text, Role::Condition)};
-    if (!property.offsetNode.empty())
-        index.stride = Reference(property.offsetNode, Role::Condition);
+    if (property.bKeyIsNode)
+        index.stride = Reference(property.key, Role::Condition);
     else if (!property.key.empty())
         index.stride = {Literal(property.key)};
     m_indices.push_back(index);
