@@ -607,6 +607,9 @@ uint32_t ZQ_GIGE_ClearImageBuffer(void* handle);
 
 /* ------------------------------------------------------------------------------------------------------------------
  * The GVSP stream. Settings take effect at the next start unless they say otherwise.
+ *
+ * The stream socket asks for a 15 MiB buffer, which the kernel caps at net.core.rmem_max. With the usual 208 KiB,
+ * packets are lost whenever the receive thread is a millisecond late: set net.core.rmem_max=15728640.
  * ------------------------------------------------------------------------------------------------------------------ */
 
 /**
