@@ -594,7 +594,7 @@ typedef void (*ZQ_LYNSOR_ChannelIDCallBack)(uint32_t nChannelID, void* pUser);
 typedef struct ZQ_LYNSOR_FILE_ACCESS
 {
     char*       pBuffer;      /**< The caller's: the destination of a read, the source of a write. */
-    uint32_t    nBufferSize;  /**< Its size in bytes, for a write too. */
+    uint32_t    nBufferSize;  /**< Its size in bytes. A write checks it over TCP only. */
     uint32_t    nDataLen;     /**< Read, out: the file's size. Write, in: the bytes to send. */
     const char* pDevFileName;
     uint32_t    bUseTcp;      /**< Not 0: over the device's TCP file channel, which is much faster. */
@@ -973,8 +973,10 @@ uint32_t ZQ_LYNSOR_GetFileAccessProgress(void* handle, ZQ_LYNSOR_FILE_ACCESS_PRO
  *
  * The call connects with exclusive access. Follow the upgrade with ZQ_LYNSOR_GetUpgradeProcess, then end the
  * connection with ZQ_LYNSOR_CloseDevice or ZQ_LYNSOR_DestroyHandle; until then the handle cannot be opened.
+ * Only a destroy cancels an upload that is under way.
  *
  * @retval ZQ_LYNSOR_E_LOCAL_FILE  The file cannot be read or is empty.
+ * @retval ZQ_LYNSOR_E_GEV_BUSY    This handle is sending firmware, or has sent a whole file: make a new one.
  */
 uint32_t ZQ_LYNSOR_StartUpgradeDevice(void* handle, const char* pFilePath);
 
