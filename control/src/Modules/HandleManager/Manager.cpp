@@ -179,7 +179,7 @@ uint32_t Manager::StartUpgradeDevice(const char* pFilePath)
         return nRet;
 
     ZQ_LOG_ERROR(m_strDevID, "StartUpgradeDevice failed Ret[0x%x]", nRet);
-    const bool bEarlierStillRuns = bAgain && nRet == ZQ_LYNSOR_E_CALLORDER;
+    const bool bEarlierStillRuns = bAgain && nRet == ZQ_LYNSOR_E_GEV_BUSY;
     if (!bEarlierStillRuns)
         EndUpgrade();
     return nRet;
