@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <semaphore.h>
+#include <sys/mman.h>
 #include <sys/sem.h>
 #include <unistd.h>
 
@@ -29,22 +30,45 @@ struct ZQ_EVENT
 
 namespace {
 
+/// Lies just below an aligned block.
+struct BlockHeader
+{
+    void* pRaw;
+    size_t nMappedSize;  ///< 0 for a block of the heap.
+};
+
+// Frame buffers are sized for the worst case and mostly stay unwritten. Mapped apart, they take memory only where they
+// are used and give it back when freed; on the heap, weeks of reopening would leave every page of theirs resident.
+#ifdef ZQ_SANITIZED
+constexpr size_t kMapFromSize = SIZE_MAX;  // The sanitizers guard only the heap.
+#else
+constexpr size_t kMapFromSize = 256 * 1024;
+#endif
+
+BlockHeader AllocateRaw(size_t nSize, bool bCleared)
+{
+    if (nSize < kMapFromSize)
+        return {bCleared ? std::calloc(1, nSize) : std::malloc(nSize), 0};
+    void* pMapped = mmap(nullptr, nSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return {pMapped == MAP_FAILED ? nullptr : pMapped, nSize};
+}
+
 void* AllocateAligned(size_t nSize, size_t nAlignment, bool bCleared)
 {
     if ((nAlignment & (nAlignment - 1)) != 0)
         return nullptr;
-    nAlignment = std::max(nAlignment, sizeof(void*));
+    nAlignment = std::max(nAlignment, sizeof(BlockHeader));
 
     size_t nRawSize = 0;
     if (__builtin_add_overflow(nSize, nAlignment, &nRawSize) || nRawSize > PTRDIFF_MAX)
         return nullptr;
-    auto* pRaw = static_cast<char*>(bCleared ? std::calloc(1, nRawSize) : std::malloc(nRawSize));
-    if (!pRaw)
+    const BlockHeader header = AllocateRaw(nRawSize, bCleared);
+    if (!header.pRaw)
         return nullptr;
 
-    // malloc aligns to a pointer at least, so the padding has room for the address that ZQ_AlignedFree needs.
-    char* pBlock = pRaw + nAlignment - reinterpret_cast<uintptr_t>(pRaw) % nAlignment;
-    std::memcpy(pBlock - sizeof pRaw, &pRaw, sizeof pRaw);
+    static_assert(sizeof header <= alignof(std::max_align_t), "the least padding must hold the header");
+    auto* pBlock = static_cast<char*>(header.pRaw) + nAlignment - reinterpret_cast<uintptr_t>(header.pRaw) % nAlignment;
+    std::memcpy(pBlock - sizeof header, &header, sizeof header);
     return pBlock;
 }
 
@@ -124,8 +148,13 @@ void* ZQ_AlignedCalloc(size_t nSize, size_t nAlignment)
 
 void ZQ_AlignedFree(void* pBlock)
 {
-    if (pBlock)
-        std::free(static_cast<void**>(pBlock)[-1]);
+    if (!pBlock)
+        return;
+    const BlockHeader header = static_cast<BlockHeader*>(pBlock)[-1];
+    if (header.nMappedSize != 0)
+        munmap(header.pRaw, header.nMappedSize);
+    else
+        std::free(header.pRaw);
 }
 
 int ZQ_EnsureBuffer(void** ppBuffer, uint32_t nSize, uint32_t* pCapacity)
