@@ -102,6 +102,10 @@ TEST_F(FileChannel, OddAnswersKeepTheStreamInStep)
 
 TEST_F(FileChannel, ABrokenConnectionIsReplacedAndNeverCarriesHalfARequest)
 {
+    // The simulator answers no heartbeat while it stores a block, which takes seconds under the thread sanitizer.
+    const Bytes oneMinute = CPacket().Be32(0, 60'000).Take();
+    ASSERT_EQ(ZQ_GIGE_WriteReg(handle, oneMinute.data(), reg::kHeartbeatTimeout, 4), 0u);
+
     // The larger block is still being sent when the connection breaks; the smaller waits for its answer.
     ASSERT_EQ(ZQ_GIGE_SetFileAccessBlockSize(handle, 0xF00000), 0u);
     for (const size_t nSize : {0xF00000, 100})
