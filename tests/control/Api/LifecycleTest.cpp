@@ -283,7 +283,11 @@ TEST(Lifecycle, AReaderThatDiesInMidStreamIsReportedAndCanBeReopened)
 
 TEST(LifecycleDeathTest, AnApplicationMayExitWhileItGrabs)
 {
+    // The child is started afresh. It leaves memory and threads behind on purpose; faults and races still count.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    setenv("TSAN_OPTIONS", "report_thread_leaks=0", 1);
+
     const auto exitWhileGrabbing = [] {
         sim::CReader reader;
         const std::jthread sender = KeepSending(reader, 1);
