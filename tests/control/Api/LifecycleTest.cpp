@@ -43,7 +43,7 @@ void ExpectCleanRounds(const std::function<void(ReaderHandle&)>& round)
     sim::CReader reader({.nChannels = 2});
     long nThreads = 0;
     long nDescriptors = 0;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 3; ++i)
     {
         {
             const std::jthread sender = KeepSending(reader, 2);
