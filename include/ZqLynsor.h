@@ -164,7 +164,7 @@ typedef struct ZQ_JT_DEVICE_INFO
     uint32_t nMacAddrHigh;           /**< The two upper bytes of the MAC address. */
     uint32_t nMacAddrLow;            /**< Its four lower bytes. */
     uint32_t nTLayerType;            /**< ZQ_LYNSOR_GIGE_DEVICE. */
-    uint32_t nDeviceType;            /**< The device's type code; its low 16 bits name its control port. */
+    uint32_t nDeviceType;            /**< The device's type code, or 0. */
     uint32_t nEnumerated;            /**< 1 in a record that ZQ_LYNSOR_EnumDevices made. */
     uint32_t nReserved[5];
     uint32_t nIpCfgOption;           /**< Supported: 0x1 static, 0x2 DHCP, 0x4 link-local. */
@@ -850,7 +850,11 @@ uint32_t ZQ_LYNSOR_SetEnumValueByString(void* handle, const char* pName, const c
 /** @retval ZQ_LYNSOR_E_BUFOVER  The text is longer than 255 characters: use ZQ_LYNSOR_GetStringValueEx. */
 uint32_t ZQ_LYNSOR_GetStringValue(void* handle, const char* pName, ZQ_LYNSOR_STRING_VALUE* pstValue);
 
-/** @retval ZQ_LYNSOR_E_BUFSMALL  The text does not fit; nMaxLength is set, and one byte more is enough. */
+/**
+ * "AlgorithmAbility" is always a block of 32 bytes: it is terminated only in a buffer of 33 or more.
+ *
+ * @retval ZQ_LYNSOR_E_BUFSMALL  The text does not fit; nMaxLength is set, and one byte more is enough.
+ */
 uint32_t ZQ_LYNSOR_GetStringValueEx(void* handle, const char* pName, ZQ_LYNSOR_STRING_VALUE_EX* pstValue);
 
 uint32_t ZQ_LYNSOR_SetStringValue(void* handle, const char* pName, const char* pValue);

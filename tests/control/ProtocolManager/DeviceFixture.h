@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Modules/ProtocolManager/Base/PMInterfaceFactory.h"
+#include "common/Os.h"
 #include "simulator/Reader.h"
 
 #include <gmock/gmock.h>
@@ -8,6 +9,10 @@
 #include <memory>
 
 constexpr uint32_t kOk = ZQ_LYNSOR_OK;
+
+/// The transport library's own function, for a test that binds a spy in its place.
+#define TRANSPORT_FUNCTION(name)                                                                                       \
+    reinterpret_cast<decltype(&::name)>(ZQ_GetProcAddress(ZQ_LoadLibrary(ZQ_LIBRARY_DIR "/libZQGigEVision.so"), #name))
 
 /// What an open needs of a reader's record, without the wait of a discovery.
 ZQ_JT_DEVICE_INFO RecordOf(const sim::CReader& reader);

@@ -132,8 +132,7 @@ TEST(Stream, StalledReaderKeepsTheNewestFrames)
 
     // A frame goes back to the transport library once it is queued here.
     static std::atomic<uint32_t> nQueued;
-    static const auto giveBack = reinterpret_cast<decltype(&ZQ_GIGE_MSC_FreeImageBuffer)>(
-        ZQ_GetProcAddress(ZQ_LoadLibrary(ZQ_LIBRARY_DIR "/libZQGigEVision.so"), "ZQ_GIGE_MSC_FreeImageBuffer"));
+    static const auto giveBack = TRANSPORT_FUNCTION(ZQ_GIGE_MSC_FreeImageBuffer);
     gige::ZQ_GIGE_MSC_FreeImageBuffer.Bind([](void* handle, uint8_t* pBuffer, uint32_t nChannel) {
         ++nQueued;
         return giveBack(handle, pBuffer, nChannel);

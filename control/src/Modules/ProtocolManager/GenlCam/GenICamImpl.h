@@ -215,8 +215,8 @@ private:
     void RecordThread();
 
     CMutex m_mutex;
-    CMutex
-        m_progressMutex;  ///< Taken after m_mutex. Either of the two keeps m_pNodes alive; no transfer holds this one.
+    /// Taken after m_mutex. Either of the two keeps m_pNodes alive; no transfer holds this one.
+    CMutex m_progressMutex;
     std::unique_ptr<XmlParse> m_pNodes;  ///< Null unless a description is loaded.
     std::string m_deviceId;
     CTransportLayer* m_pPort = nullptr;
