@@ -407,7 +407,12 @@ uint32_t ZQ_GIGE_RegisterExceptionCallBack(void* handle, ZQ_GIGE_ExceptionCallBa
 /** Sets the device port that the next connection uses; it must match nGvcpPort there. The second port is unused. */
 uint32_t ZQ_GIGE_SetControlPort(void* handle, uint16_t nGvcpPort, uint16_t nSecondPort);
 
-/** Sets the wait for each answer: up to 10000, at first 500. 0 derives it from the device's heartbeat time-out. */
+/**
+ * Sets the wait for each answer: up to 10000, at first 500. 0 derives it from the device's heartbeat time-out.
+ *
+ * No heartbeat is sent while a command waits. Keep the device's heartbeat time-out above this wait, or one lost command
+ * costs the privilege. A lost heartbeat does not: during so long a wait it is repeated.
+ */
 uint32_t ZQ_GIGE_SetGvcpTimeout(void* handle, uint32_t nTimeoutMs);
 uint32_t ZQ_GIGE_GetGvcpTimeout(void* handle, uint32_t* pnTimeoutMs);
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <future>
+#include <map>
 #include <sys/resource.h>
 
 using namespace sim;
@@ -204,6 +205,30 @@ TEST_F(Connection, OutlivesSeveralHeartbeatTimeoutsAndALongPendingWait)
 
     ASSERT_TRUE(AwaitHeartbeats(2));
     EXPECT_EQ(reader.Privilege(), 1u);
+    EXPECT_EQ(nLosses, 0);
+}
+
+TEST_F(Connection, UnderALongWaitALostHeartbeatIsRepeatedAndASlowOneAwaited)
+{
+    ASSERT_EQ(handle.Connect(reader), 0u);
+    ASSERT_EQ(handle.Write(reg::kHeartbeatTimeout, 1500), 0u);
+    ASSERT_EQ(ZQ_GIGE_SetGvcpTimeout(handle, 10000), 0u);
+
+    for (const auto& [fault, nCopies] : {std::pair{Fault::DropCommand(), 2}, {Fault::Delay(2500ms), 3}})
+    {
+        ASSERT_TRUE(AwaitHeartbeats(1));
+        reader.Control().ClearCommands();
+        reader.Inject(fault.At(reg::kPrivilege));
+        std::map<uint16_t, int> copiesById;
+        ASSERT_TRUE(Eventually([&] {
+            copiesById.clear();
+            for (const Command& heartbeat : reader.Control().Commands(cmd::kReadReg, reg::kPrivilege))
+                ++copiesById[heartbeat.nId];
+            return copiesById.size() >= 3 || nLosses > 0;
+        }));
+        EXPECT_THAT(copiesById, testing::Contains(testing::Pair(testing::_, nCopies)));
+        EXPECT_EQ(handle.Write(reg::kScratch, 1), 0u);
+    }
     EXPECT_EQ(nLosses, 0);
 }
 

@@ -11,6 +11,7 @@ constexpr uint32_t kMaxRetries = 100;
 constexpr uint32_t kMinDerivedTimeoutMs = 200;
 constexpr uint32_t kMaxDerivedTimeoutMs = 500;
 constexpr int kMaxReadsPerTry = 4;
+constexpr int kMaxHeartBeatRepeats = 2;  // A slow device answers each, and the next command has to read past them.
 
 constexpr size_t kMaxMemoryChunk = 536;
 constexpr size_t kUrlSize = 512;
@@ -119,28 +120,34 @@ uint32_t CGigEVisionGVCP::Exchange(const char* pFunction, CGvcpCommand& command,
     if (!m_pNetUdp || command.Overrun())
         return ZQ_LYNSOR_E_PARAMETER;
 
-    const uint16_t nRequestId = TakeRequestId();
-    const ByteView datagram = command.Finish(nRequestId);
-    const uint32_t nIp = m_stDeviceIpInfo.nDeviceIp;
-    const auto nPort = static_cast<uint16_t>(m_stDeviceIpInfo.nGvcpPort);
+    command.Finish(TakeRequestId());
 
     // The heartbeat repeats its reads by its own clock, and a write of the privilege must not take effect twice.
     const uint32_t nRetries = command.Address() == kRegControlPrivilege ? 0 : m_nRetryTimes.load();
     for (uint32_t nTry = 0; nTry <= nRetries; ++nTry)
     {
-        const int nSent = m_pNetUdp->UDP_Writen(datagram.data(), datagram.size(), nIp, nPort);
-        if (nSent <= 0)
-        {
-            ZQ_LOG_AS(kLogError, pFunction, m_deviceTag,
-                      "Write Failed, Address[0x%x], LenIn[%d], IP[%d.%d.%d.%d], Port[%d], Ret[0x%x]", command.Address(),
-                      int(datagram.size()), ZQ_OCTETS(nIp), nPort, nSent);
+        if (!Send(pFunction, command))
             continue;
-        }
-        const uint32_t nRet = pAnswer ? AwaitAnswer(nRequestId, command.Address(), *pAnswer) : 0;
+        const uint32_t nRet = pAnswer ? AwaitAnswer(command, *pAnswer) : 0;
         if (nRet != ZQ_LYNSOR_E_NET_EXCHANGE)
             return nRet;
     }
     return ZQ_LYNSOR_E_NET_EXCHANGE;
+}
+
+bool CGigEVisionGVCP::Send(const char* pFunction, const CGvcpCommand& command)
+{
+    const ByteView datagram = command.Written();
+    const uint32_t nIp = m_stDeviceIpInfo.nDeviceIp;
+    const uint16_t nPort = command.bToSecondPort ? kGvcpPlainSecondPort : uint16_t(m_stDeviceIpInfo.nGvcpPort);
+    const int nSent = m_pNetUdp->UDP_Writen(datagram.data(), datagram.size(), nIp, nPort);
+    if (nSent <= 0)
+    {
+        ZQ_LOG_AS(kLogError, pFunction, m_deviceTag,
+                  "Write Failed, Address[0x%x], LenIn[%d], IP[%d.%d.%d.%d], Port[%d], Ret[0x%x]", command.Address(),
+                  int(datagram.size()), ZQ_OCTETS(nIp), nPort, nSent);
+    }
+    return nSent > 0;
 }
 
 uint16_t CGigEVisionGVCP::TakeRequestId()
@@ -148,10 +155,12 @@ uint16_t CGigEVisionGVCP::TakeRequestId()
     return std::exchange(m_nRequestId, m_nRequestId == UINT16_MAX ? 1 : m_nRequestId + 1);
 }
 
-uint32_t CGigEVisionGVCP::AwaitAnswer(uint16_t nRequestId, uint32_t nAddress, GvcpAnswer& answer)
+uint32_t CGigEVisionGVCP::AwaitAnswer(const CGvcpCommand& command, GvcpAnswer& answer)
 {
+    int nRepeatsLeft = m_hHeartBeatThread.IsCurrent() && WaitOutlastsPrivilege() ? kMaxHeartBeatRepeats : 0;
     int nRead = 0;
-    for (int nReads = 1; (nRead = ReadFromDevice(answer)) > 0 && answer.Id() != nRequestId; ++nReads)
+    for (int nReads = 1; (nRead = ReadRepeating(command, nRepeatsLeft, answer)) > 0 && answer.Id() != command.Id();
+         ++nReads)
     {
         if (nReads == kMaxReadsPerTry)
             return ZQ_LYNSOR_E_NET_EXCHANGE;
@@ -161,7 +170,7 @@ uint32_t CGigEVisionGVCP::AwaitAnswer(uint16_t nRequestId, uint32_t nAddress, Gv
     if (nRet == 0 && answer.Code() == kAckPending)
     {
         m_bPending = true;
-        nRet = AwaitAfterPending(nRequestId, answer);
+        nRet = AwaitAfterPending(command.Id(), answer);
         m_bPending = false;
     }
     if (nRet == ZQ_LYNSOR_E_NET_EXCHANGE)
@@ -169,7 +178,7 @@ uint32_t CGigEVisionGVCP::AwaitAnswer(uint16_t nRequestId, uint32_t nAddress, Gv
         ZQ_LOG_AS(kLogError, "GVCP_WriteCmd", m_deviceTag,
                   "Read Timeout! Address[0x%x], CmdTimeout[%d], RequestTimeOut[%d], Len[%d], Source IP[%d.%d.%d.%d], "
                   "Source Port[%d]",
-                  nAddress, m_nCmdTimeout.load(), DerivedTimeoutMs() * 1000, std::min(nRead, 0),
+                  command.Address(), m_nCmdTimeout.load(), DerivedTimeoutMs() * 1000, std::min(nRead, 0),
                   ZQ_OCTETS(m_stDeviceIpInfo.nDeviceIp), m_stDeviceIpInfo.nGvcpPort);
     }
     return nRet;
@@ -179,6 +188,7 @@ uint32_t CGigEVisionGVCP::AwaitAnswer(uint16_t nRequestId, uint32_t nAddress, Gv
 uint32_t CGigEVisionGVCP::AwaitAfterPending(uint16_t nRequestId, GvcpAnswer& answer)
 {
     constexpr const char* kFunction = "GVCP_WriteCmd";
+    const auto read = [&] { return ReadFromDevice(answer, Deadline::AfterMs(AnswerWaitMs())); };
     for (;;)
     {
         ByteReader in = answer.At(kGvcpHeaderSize);
@@ -186,7 +196,7 @@ uint32_t CGigEVisionGVCP::AwaitAfterPending(uint16_t nRequestId, GvcpAnswer& ans
         if (in.Overrun())
             return ZQ_LYNSOR_E_BAD_PACKET;
 
-        for (int nRead = 0; (nRead = ReadFromDevice(answer)) <= 0 || answer.Id() != nRequestId;)
+        for (int nRead = 0; (nRead = read()) <= 0 || answer.Id() != nRequestId;)
         {
             ZQ_LOG_AS(kLogError, kFunction, m_deviceTag, nRead <= 0 ? "No package!" : "AckId error");
             if (deadline.Expired())
@@ -198,17 +208,42 @@ uint32_t CGigEVisionGVCP::AwaitAfterPending(uint16_t nRequestId, GvcpAnswer& ans
     }
 }
 
+uint32_t CGigEVisionGVCP::AnswerWaitMs() const
+{
+    const uint32_t nTimeoutMs = m_nCmdTimeout;
+    return nTimeoutMs != 0 ? nTimeoutMs : DerivedTimeoutMs();
+}
+
 uint32_t CGigEVisionGVCP::DerivedTimeoutMs() const
 {
     const uint32_t nThird = m_nHeartBeatTimeout / 3;
     return nThird == 0 ? kMaxDerivedTimeoutMs : std::clamp(nThird, kMinDerivedTimeoutMs, kMaxDerivedTimeoutMs);
 }
 
-/// One read's wait. The sockets of an interface are not connected, so there any host can get a datagram in.
-int CGigEVisionGVCP::ReadFromDevice(GvcpAnswer& answer)
+/// True when the wait has been raised so far that the device would drop the privilege during one unanswered heartbeat.
+bool CGigEVisionGVCP::WaitOutlastsPrivilege() const
 {
-    const uint32_t nTimeoutMs = m_nCmdTimeout;
-    const Deadline deadline = Deadline::AfterMs(nTimeoutMs != 0 ? nTimeoutMs : DerivedTimeoutMs());
+    const uint32_t nWaitMs = AnswerWaitMs();
+    return nWaitMs > kMaxDerivedTimeoutMs && HeartBeatIntervalMs() + nWaitMs >= m_nHeartBeatTimeout;
+}
+
+/// One read's wait, early in which an unanswered command goes out again. It keeps its id, so the late answer of a slow
+/// device counts as well as the answer to a repeat.
+int CGigEVisionGVCP::ReadRepeating(const CGvcpCommand& command, int& nRepeatsLeft, GvcpAnswer& answer)
+{
+    const Deadline end = Deadline::AfterMs(AnswerWaitMs());
+    for (; nRepeatsLeft > 0 && end.RemainingMs() > int64_t{DerivedTimeoutMs()}; --nRepeatsLeft)
+    {
+        if (const int nRead = ReadFromDevice(answer, Deadline::AfterMs(DerivedTimeoutMs())))
+            return nRead;
+        Send("GVCP_WriteCmd", command);
+    }
+    return ReadFromDevice(answer, end);
+}
+
+/// The sockets of an interface are not connected, so there any host can get a datagram in.
+int CGigEVisionGVCP::ReadFromDevice(GvcpAnswer& answer, const Deadline& deadline)
+{
     do
     {
         const int nRead = Read(answer, deadline);

@@ -157,16 +157,20 @@ private:
     struct BroadcastLines;
 
     uint32_t Exchange(const char* pFunction, CGvcpCommand& command, GvcpAnswer* pAnswer);
-    uint32_t AwaitAnswer(uint16_t nRequestId, uint32_t nAddress, GvcpAnswer& answer);
+    bool Send(const char* pFunction, const CGvcpCommand& command);
+    uint32_t AwaitAnswer(const CGvcpCommand& command, GvcpAnswer& answer);
     uint32_t AwaitAfterPending(uint16_t nRequestId, GvcpAnswer& answer);
-    int ReadFromDevice(GvcpAnswer& answer);
+    int ReadRepeating(const CGvcpCommand& command, int& nRepeatsLeft, GvcpAnswer& answer);
+    int ReadFromDevice(GvcpAnswer& answer, const Deadline& deadline);
     int Read(GvcpAnswer& answer, const Deadline& deadline);
     uint32_t Request(CGvcpCommand& command, GvcpAnswer& answer);
     bool Broadcast(CGvcpCommand& command);
     bool ReadBroadcastAnswer(const char* pFunction, const char* pTimeoutLine, const Deadline& deadline,
                              GvcpAnswer& answer);
     uint16_t TakeRequestId();
+    uint32_t AnswerWaitMs() const;
     uint32_t DerivedTimeoutMs() const;
+    bool WaitOutlastsPrivilege() const;
     void CacheRegister(Register reg);
 
     uint32_t TakePrivilege(uint32_t nLoginType, uint32_t nMode, const void* pArgument);
@@ -180,6 +184,7 @@ private:
 
     void GVCP_KeepAliveProc();
     void GVCP_HeartBeatSend();
+    int64_t HeartBeatIntervalMs() const;
     uint32_t ReadPrivilegeForHeartBeat(uint32_t& nValue);
     bool IsRevoked(uint32_t nValue) const;
     void DeclareLoss(uint32_t nLastValue, double fSilentMs, uint32_t nReads);

@@ -289,13 +289,12 @@ void CGigEVisionGVCP::GVCP_HeartBeatSend()
 
         const bool bAnswered = ReadPrivilegeForHeartBeat(nValue) == 0;
         const double fSilentMs = GetMonotonicMillis() - fSilentSince;
-        const uint32_t nTimeoutMs = m_nHeartBeatTimeout;
         if (bAnswered && !IsRevoked(nValue))
         {
             nReads = 0;
-            m_heartBeatWake.Wait(std::clamp(ThirdOf(nTimeoutMs), kMinHeartBeatIntervalMs, kMaxHeartBeatIntervalMs));
+            m_heartBeatWake.Wait(HeartBeatIntervalMs());
         }
-        else if (!bAnswered && fSilentMs <= nTimeoutMs)
+        else if (!bAnswered && fSilentMs <= m_nHeartBeatTimeout)
         {
             m_heartBeatWake.Wait(kRetryPauseMs);
         }
@@ -308,6 +307,11 @@ void CGigEVisionGVCP::GVCP_HeartBeatSend()
             DeclareLoss(nValue, fSilentMs, nReads);
         }
     }
+}
+
+int64_t CGigEVisionGVCP::HeartBeatIntervalMs() const
+{
+    return std::clamp(ThirdOf(m_nHeartBeatTimeout), kMinHeartBeatIntervalMs, kMaxHeartBeatIntervalMs);
 }
 
 /// A value that says the privilege is gone is believed only when a second read repeats it.

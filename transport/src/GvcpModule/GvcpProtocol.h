@@ -76,12 +76,15 @@ public:
     CGvcpCommand& operator=(const CGvcpCommand&) = delete;
 
     uint16_t Code() const { return ByteReader(Written()).Seek(2).U16Be(); }
+    uint16_t Id() const { return ByteReader(Written()).Seek(6).U16Be(); }
 
     /// The payload's first word, which in a register or memory command is the address; 0 when there is none.
     uint32_t Address() const { return ByteReader(Written()).Seek(kGvcpHeaderSize).U32Be(); }
 
     /// Completes the header, and returns the datagram.
     ByteView Finish(uint16_t nRequestId);
+
+    bool bToSecondPort = false;  ///< To kGvcpPlainSecondPort in place of the device's command port.
 };
 
 /// A datagram received as an answer. A header field that did not come reads as 0.
