@@ -511,8 +511,8 @@ uint32_t ZQ_GIGE_ChangePassword(void* handle, const char* pUserName, const char*
 /**
  * Gets the text for which a reset word is issued when the password is forgotten.
  *
- * @param[out] pnCodeLength      Characters of the code, not counting its terminator.
- * @retval ZQ_LYNSOR_E_BUFSMALL  The code and its terminator do not fit. 1024 bytes are enough.
+ * @param[out] pnCodeLength      Characters of the code. A terminator follows them unless they fill the buffer.
+ * @retval ZQ_LYNSOR_E_BUFSMALL  The code does not fit. 1024 bytes are enough.
  */
 uint32_t ZQ_GIGE_GetDeviceCode(void* handle, const ZQ_GIGE_DEVICE_IP_INFO* pstIpInfo, const char* pSerialNumber,
                                char* pCode, uint64_t nBufferSize, uint64_t* pnCodeLength);

@@ -940,7 +940,8 @@ uint32_t ZQ_LYNSOR_ChangePassword(void* handle, const char* pUserName, const cha
 /**
  * Fetches the text from which the device's maker derives a reset word. The handle must be closed.
  *
- * @retval ZQ_LYNSOR_E_BUFSMALL  The code does not fit.
+ * @param[out] pnCodeLen         Characters of the code. A terminator follows them unless they fill the buffer.
+ * @retval ZQ_LYNSOR_E_BUFSMALL  The code does not fit. 1024 bytes are enough.
  */
 uint32_t ZQ_LYNSOR_GetDeviceCode(void* handle, char* pDeviceCode, uint32_t nBufferSize, uint32_t* pnCodeLen);
 

@@ -115,6 +115,9 @@ TEST_F(Accounts, ARenewalNeverComesBetweenAChallengeAndItsResponse)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Authorize(ZQ_GIGE_AUTH_CONNECTED, "secret"), 0u);
     EXPECT_EQ(ZQ_GIGE_ChangePassword(handle, "admin", "secret", "new"), 0u);
+
+    reader.Inject(Fault::DropCommand().On(cmd::kDeactivate));  // Its retry leaves time to come between.
+    EXPECT_EQ(ZQ_GIGE_DeactivateDevice(handle, &ipInfo, "admin", "new"), 0u);
 }
 
 TEST(PlainLogin, UsesItsOwnPortAndNoCookie)
@@ -225,8 +228,10 @@ TEST_F(Accounts, TheDeviceCodeCarriesTheDevicesDataAndItsSerialNumber)
     ASSERT_EQ(fetch("00120", expected.size() + 1), 0u);
     EXPECT_EQ(code, expected + '\0');
     EXPECT_EQ(nLength, expected.size());
+    ASSERT_EQ(fetch("00120", expected.size()), 0u);
+    EXPECT_EQ(code, expected);
 
-    EXPECT_EQ(fetch("00120", expected.size()), ZQ_LYNSOR_E_BUFSMALL);
+    EXPECT_EQ(fetch("00120", expected.size() - 1), ZQ_LYNSOR_E_BUFSMALL);
     EXPECT_THAT(code, Each('#'));
     EXPECT_EQ(fetch("000", 1024), ZQ_LYNSOR_E_UNKNOWN);
     reader.Inject(Fault::Truncate(15));

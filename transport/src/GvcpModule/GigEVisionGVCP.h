@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GvcpModule/AccountAnswers.h"
 #include "GvcpModule/GvcpProtocol.h"
 #include "common/Event.h"
 #include "common/Mutex.h"
@@ -117,6 +118,8 @@ public:
     bool IsHeartBeatRunning() const { return m_heartBeat == HeartBeat::Running; }
     uint32_t StartCookieThread();
     void StopCookieThread();
+    /// For a challenge that goes through another client: no renewal replaces it while the lock is held.
+    [[nodiscard]] std::unique_lock<CMutex> PauseCookieRenewal() { return std::unique_lock(m_renewalMutex); }
 
     // Accounts: GigEVisionGVCPAccounts.cpp.
 
@@ -136,15 +139,6 @@ private:
         Stopped,
         Running,
         DeviceGone,  ///< Every exchange is refused until the heartbeat is stopped.
-    };
-
-    /// What a device sends for a password to be proved against: 16 bytes each.
-    struct Challenge
-    {
-        std::string random;
-        std::string salt;
-
-        bool ReadFrom(const GvcpAnswer& answer);
     };
 
     struct ExceptionThread
@@ -195,11 +189,11 @@ private:
 
     uint32_t GVCP_LoginDevice(std::string_view userName, std::string_view password, uint32_t nPrivilegeValue);
     uint32_t GVCP_GetRandomStr(std::string& random);
-    uint32_t GVCP_GetRandomStrAndSalt(std::string_view userName, Challenge& challenge);
-    uint32_t GVCP_GetRandomStrAndSaltByBroadcast(std::string_view userName, Challenge& challenge);
-    uint32_t GVCP_GenerateEN(std::string_view password, const Challenge& challenge, std::string& en);
+    uint32_t GVCP_GetRandomStrAndSalt(std::string_view userName, AccountChallenge& challenge);
+    uint32_t GVCP_GetRandomStrAndSaltByBroadcast(std::string_view userName, AccountChallenge& challenge);
+    uint32_t GVCP_GenerateEN(std::string_view password, const AccountChallenge& challenge, std::string& en);
     uint32_t AnswerChallenge(const char* pFunction, bool bBroadcast, std::string_view userName,
-                             std::string_view password, Challenge& challenge, std::string& en);
+                             std::string_view password, AccountChallenge& challenge, std::string& en);
     uint32_t SendProof(const char* pFunction, const AccountLines& lines, std::string_view userName,
                        std::string_view password, CGvcpCommand& command, GvcpAnswer& answer);
     uint32_t AccountExchange(const char* pFunction, const AccountLines& lines, CGvcpCommand& command,
@@ -214,6 +208,7 @@ private:
     const std::string m_deviceTag;
     const CHandleGate* const m_pGate;
 
+    CMutex m_renewalMutex;  // Taken before the command mutex.
     CMutex m_hCmdMutex;
     CNetUdp* m_pNetUdp = nullptr;
     ZQ_GIGE_DEVICE_IP_INFO m_stDeviceIpInfo{};

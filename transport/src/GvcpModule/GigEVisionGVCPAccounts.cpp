@@ -48,24 +48,12 @@ constexpr size_t kMaxUserName = 16;
 constexpr size_t kMaxPassword = 16;
 constexpr size_t kMaxNewPassword = 15;  // A 16th character would add a cipher block, for which no field has room.
 constexpr size_t kResetWordLength = 8;
-constexpr size_t kRandomLength = 16;
 constexpr size_t kHostRandomLength = 32;
-constexpr size_t kProofLength = 8;
 constexpr size_t kPublicKeyLength = 836;
 
 // Widths of the requests' fields.
 constexpr size_t kChallengeTextWidth = 896;
 constexpr size_t kActivationPasswordWidth = 36;
-
-// Offsets in the answers.
-constexpr size_t kSaltOffset = 12;
-constexpr size_t kRandomOffset = 28;
-constexpr size_t kChallengeProofOffset = 540;
-constexpr size_t kCookieOffset = 24;
-constexpr size_t kLoginProofOffset = 40;
-constexpr size_t kDeviceValueOffset = 12;
-constexpr size_t kMaxDeviceText = 512;
-constexpr size_t kLockMacOffset = 18;
 
 // The host's own failures borrow two of the devices' statuses.
 constexpr uint32_t kCryptoFailed = ZQ_LYNSOR_E_DEVICE_860F;
@@ -81,13 +69,6 @@ void WriteHead(CGvcpCommand& command, uint16_t nKind, const ZQ_GIGE_DEVICE_IP_IN
 std::string_view Terminated(const std::string& field)
 {
     return field.c_str();
-}
-
-/// A device shows that an answer to a broadcast is its own by the end of a digest.
-bool CarriesProof(const GvcpAnswer& answer, size_t nOffset, std::string_view digest)
-{
-    const std::string_view proof = AsText(answer.At(nOffset).Bytes(kProofLength));
-    return !proof.empty() && digest.ends_with(proof);
 }
 
 }  // namespace
@@ -176,24 +157,23 @@ uint32_t CGigEVisionGVCP::GVCP_GetRandomStr(std::string& random)
             __func__, {"Write cmd failed with [%#x]", "Get random string failed with [%#x]"}, command, answer))
         return nRet;
 
-    ByteReader in = answer.At(kRandomOffset);
-    const std::string_view encrypted = in.Text(in.Remaining());
-    if (in.Overrun())
+    const auto encrypted = ParseEncryptedChallenge(answer.Bytes());
+    if (!encrypted)
         return ZQ_LYNSOR_E_BAD_PACKET;
 
     // Some devices encrypt the terminator along with the text.
-    const int nResult = rsa_private_decrypt(privatePem, encrypted, kRandomLength + 1, random);
-    if (nResult != 0 || random.size() < kRandomLength)
+    const int nResult = rsa_private_decrypt(privatePem, *encrypted, kAccountRandomLength + 1, random);
+    if (nResult != 0 || random.size() < kAccountRandomLength)
     {
         ZQ_LOG_ERROR(m_deviceTag, "Failed to decrypt random string with [%d], nRandomStrLen = %d", nResult,
                      int(random.size()));
         return ZQ_LYNSOR_E_DECRYPT;
     }
-    random.resize(kRandomLength);
+    random.resize(kAccountRandomLength);
     return 0;
 }
 
-uint32_t CGigEVisionGVCP::GVCP_GetRandomStrAndSalt(std::string_view userName, Challenge& challenge)
+uint32_t CGigEVisionGVCP::GVCP_GetRandomStrAndSalt(std::string_view userName, AccountChallenge& challenge)
 {
     CGvcpCommand command(kCmdChallenge);
     WriteHead(command, kChallengeSalted);
@@ -202,18 +182,15 @@ uint32_t CGigEVisionGVCP::GVCP_GetRandomStrAndSalt(std::string_view userName, Ch
     if (const uint32_t nRet =
             AccountExchange(__func__, {"Write cmd failed with [%#x]", "Get salt failed with [%#x]"}, command, answer))
         return nRet;
-    return challenge.ReadFrom(answer) ? 0 : ZQ_LYNSOR_E_BAD_PACKET;
+
+    auto received = ParseChallenge(answer.Bytes());
+    if (!received)
+        return ZQ_LYNSOR_E_BAD_PACKET;
+    challenge = std::move(*received);
+    return 0;
 }
 
-bool CGigEVisionGVCP::Challenge::ReadFrom(const GvcpAnswer& answer)
-{
-    ByteReader in = answer.At(kSaltOffset);
-    salt = AsText(in.Bytes(kRandomLength));
-    random = AsText(in.Bytes(kRandomLength));
-    return !in.Overrun();
-}
-
-uint32_t CGigEVisionGVCP::GVCP_GetRandomStrAndSaltByBroadcast(std::string_view userName, Challenge& challenge)
+uint32_t CGigEVisionGVCP::GVCP_GetRandomStrAndSaltByBroadcast(std::string_view userName, AccountChallenge& challenge)
 {
     static constexpr BroadcastLines kLines{
         "Send exchange code cmd failed return %#x", "Read interchange code ack timeout, nRet [0x%x]",
@@ -225,14 +202,17 @@ uint32_t CGigEVisionGVCP::GVCP_GetRandomStrAndSaltByBroadcast(std::string_view u
     command.Text(userName, kChallengeTextWidth);
     GvcpAnswer answer;
     return AccountBroadcast(__func__, kLines, command, answer, [&] {
+        const auto received = ParseChallenge(answer.Bytes());
+        if (!received)
+            return false;
+        challenge = *received;
         std::string digest;
-        return challenge.ReadFrom(answer) &&
-               sha256_hex_concat(Terminated(challenge.random), Terminated(challenge.salt), digest) == 0 &&
-               CarriesProof(answer, kChallengeProofOffset, digest);
+        return sha256_hex_concat(Terminated(challenge.random), Terminated(challenge.salt), digest) == 0 &&
+               ChallengeCarriesProof(answer.Bytes(), digest);
     });
 }
 
-uint32_t CGigEVisionGVCP::GVCP_GenerateEN(std::string_view password, const Challenge& challenge, std::string& en)
+uint32_t CGigEVisionGVCP::GVCP_GenerateEN(std::string_view password, const AccountChallenge& challenge, std::string& en)
 {
     std::string e1;
     if (const int nResult = sha256_hex_concat(password, Terminated(challenge.salt), e1))
@@ -250,7 +230,7 @@ uint32_t CGigEVisionGVCP::GVCP_GenerateEN(std::string_view password, const Chall
 
 /// Gets a challenge and makes en, the text that proves the password against it.
 uint32_t CGigEVisionGVCP::AnswerChallenge(const char* pFunction, bool bBroadcast, std::string_view userName,
-                                          std::string_view password, Challenge& challenge, std::string& en)
+                                          std::string_view password, AccountChallenge& challenge, std::string& en)
 {
     if (!CredentialsFit(pFunction, userName, password, kMaxPassword))
         return ZQ_LYNSOR_E_PARAMETER;
@@ -271,7 +251,7 @@ uint32_t CGigEVisionGVCP::SendProof(const char* pFunction, const AccountLines& l
                                     std::string_view password, CGvcpCommand& command, GvcpAnswer& answer)
 {
     std::lock_guard lock(m_hCmdMutex);
-    Challenge challenge;
+    AccountChallenge challenge;
     std::string en;
     if (const uint32_t nRet = AnswerChallenge(pFunction, false, userName, password, challenge, en))
         return nRet;
@@ -320,15 +300,15 @@ uint32_t CGigEVisionGVCP::GVCP_LoginDevice(std::string_view userName, std::strin
     if (const uint32_t nRet = SendProof(__func__, {"Login failed with [%#x]"}, userName, password, command, answer))
         return nRet;
 
-    const ByteView cookie = answer.At(kCookieOffset).Bytes(kRandomLength);
-    if (cookie.empty())
+    const auto cookie = ParseCookie(answer.Bytes());
+    if (!cookie)
         return ZQ_LYNSOR_E_BAD_PACKET;
     if (const uint32_t nRet = WriteWatchedPrivilege(nPrivilegeValue))
     {
         ZQ_LOG_ERROR(m_deviceTag, "Get device control privilege failed, Ret[%#x]", nRet);
         return nRet;
     }
-    const uint32_t nRet = GVCP_WriteMem(kRegCookie, cookie);
+    const uint32_t nRet = GVCP_WriteMem(kRegCookie, *cookie);
     if (nRet != 0)
         ZQ_LOG_ERROR(m_deviceTag, "Update cookie failed, Ret[%#x]", nRet);
     return nRet;
@@ -365,7 +345,7 @@ uint32_t CGigEVisionGVCP::GVCP_AuthDeviceByBroadcast(std::string_view userName, 
                                            "Read auth ack failed, nRet [0x%x]"};
 
     std::lock_guard lock(m_hCmdMutex);
-    Challenge challenge;
+    AccountChallenge challenge;
     std::string en;
     if (const uint32_t nRet = AnswerChallenge(__func__, true, userName, password, challenge, en))
         return nRet;
@@ -381,7 +361,7 @@ uint32_t CGigEVisionGVCP::GVCP_AuthDeviceByBroadcast(std::string_view userName, 
     command.Bytes(AsBytes(en));
     GvcpAnswer answer;
     return AccountBroadcast(__func__, kLines, command, answer,
-                            [&] { return CarriesProof(answer, kLoginProofOffset, proof); });
+                            [&] { return LoginCarriesProof(answer.Bytes(), proof); });
 }
 
 uint32_t CGigEVisionGVCP::GVCP_ChangePassword(std::string_view userName, std::string_view oldPassword,
@@ -392,7 +372,7 @@ uint32_t CGigEVisionGVCP::GVCP_ChangePassword(std::string_view userName, std::st
         return ZQ_LYNSOR_E_PARAMETER;
 
     std::lock_guard lock(m_hCmdMutex);
-    Challenge challenge;
+    AccountChallenge challenge;
     std::string en;
     if (const uint32_t nRet = AnswerChallenge(__func__, false, userName, oldPassword, challenge, en))
         return nRet;
@@ -445,10 +425,8 @@ uint32_t CGigEVisionGVCP::GVCP_GetDeviceCode(const char* pSerialNumber, std::spa
     if (const uint32_t nRet = AccountExchange(__func__, {"Get device code failed with [%#x]"}, command, answer))
         return nRet;
 
-    ByteReader in = answer.At(kDeviceValueOffset);
-    const uint32_t nDeviceValue = in.U32Be();
-    const std::string_view deviceText = in.Text(std::min(in.Remaining(), kMaxDeviceText));
-    if (in.Overrun())
+    const auto seed = ParseDeviceCodeSeed(answer.Bytes());
+    if (!seed)
         return ZQ_LYNSOR_E_BAD_PACKET;
 
     const char* pSignificant = pSerialNumber + std::strspn(pSerialNumber, "0");
@@ -458,7 +436,7 @@ uint32_t CGigEVisionGVCP::GVCP_GetDeviceCode(const char* pSerialNumber, std::spa
         return ZQ_LYNSOR_E_UNKNOWN;
     }
 
-    const int nResult = generate_resetstring(deviceText, nDeviceValue, pSignificant, code, nCodeLength);
+    const int nResult = generate_resetstring(seed->base64, seed->nValue, pSignificant, code, nCodeLength);
     if (nResult == kSecurityOutputTooSmall)
     {
         ZQ_LOG_ERROR(m_deviceTag, "Not enough buffer, generate_resetstring failed with [%d], nBufLen[%d]", nResult,
@@ -477,23 +455,15 @@ uint32_t CGigEVisionGVCP::GVCP_GetAuthFailedInfoByBroadcast(ZQ_GIGE_AUTH_FAILED_
         "Send get lock info cmd failed return %#x", "Read lock info ack timeout, nRet [0x%x]",
         "The result is not lock info ack, nRet [0x%x]", "Invalid lock ack", "Read lock ack failed, nRet [0x%x]"};
 
-    const auto nMacHigh = static_cast<uint16_t>(m_stDeviceIpInfo.nMacHigh);
-    const uint32_t nMacLow = m_stDeviceIpInfo.nMacLow;
     CGvcpCommand command(kCmdAuthFailedInfo, kBroadcastFlags);
-    command.U16Be(0).U16Be(nMacHigh).U32Be(nMacLow);
+    command.U16Be(0).U16Be(static_cast<uint16_t>(m_stDeviceIpInfo.nMacHigh)).U32Be(m_stDeviceIpInfo.nMacLow);
     GvcpAnswer answer;
-    const auto namesTheDevice = [&] {
-        ByteReader in = answer.At(kLockMacOffset);
-        return in.U16Be() == nMacHigh && in.U32Be() == nMacLow && !in.Overrun();
-    };
-    if (const uint32_t nRet = AccountBroadcast(__func__, kLines, command, answer, namesTheDevice))
+    ZQ_GIGE_AUTH_FAILED_INFO received = info;  // A refusal leaves the caller's record alone.
+    const auto isOfTheDevice = [&] { return ParseAuthFailedInfo(answer.Bytes(), m_stDeviceIpInfo, received); };
+    if (const uint32_t nRet = AccountBroadcast(__func__, kLines, command, answer, isOfTheDevice))
         return nRet;
 
-    ByteReader in = answer.At(kGvcpHeaderSize);
-    info.bLocked = in.U8() != 0;
-    info.nLockTime = in.Skip(1).U16Be();
-    info.nFailedTimes = in.U16Be();
-    info.nRemainTimes = in.U16Be();
+    info = received;
     ZQ_LOG_INFO(m_deviceTag, "Lock flag: %d, lock time: %d, failed times %d, remain try times %d", info.bLocked,
                 info.nLockTime, info.nFailedTimes, info.nRemainTimes);
     return 0;

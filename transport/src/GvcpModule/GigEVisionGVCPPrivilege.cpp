@@ -418,8 +418,9 @@ bool CGigEVisionGVCP::RenewCookie()
 {
     constexpr const char* kFunction = "GVCP_UpdateCookieSend";
 
+    std::lock_guard renewing(m_renewalMutex);
     std::lock_guard lock(m_hCmdMutex);  // The device remembers only its latest challenge.
-    Challenge challenge;
+    AccountChallenge challenge;
     if (const uint32_t nRet = GVCP_GetRandomStrAndSalt(m_userName, challenge))
     {
         ZQ_LOG_AS(kLogError, kFunction, m_deviceTag, " Get random string failed with [%#x]", nRet);

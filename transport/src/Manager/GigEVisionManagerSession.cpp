@@ -94,6 +94,7 @@ uint32_t CGigEVisionManager::InTempSession(const ZQ_GIGE_DEVICE_IP_INFO& ipInfo,
     gvcp.SetGvcpTimeout(m_pGvcp->GetGvcpTimeout());
     gvcp.SetRetryTimes(m_pGvcp->GetRetryTimes());
     BindTempSession(gvcp, netUdp, ipInfo);
+    const auto paused = m_pGvcp->PauseCookieRenewal();
     return call(gvcp);
 }
 

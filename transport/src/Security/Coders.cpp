@@ -94,9 +94,9 @@ int generate_resetstring(std::string_view deviceText, uint32_t nDeviceValue, std
     tlv_append(items, DeviceCodeItem::DeviceData, *deviceData);
 
     const std::string code = base64_encode(items).append(".").append(serialNumber);
-    if (code.size() >= output.size())
+    if (code.size() > output.size())
         return kSecurityOutputTooSmall;
-    std::copy_n(code.c_str(), code.size() + 1, output.data());
+    std::copy_n(code.c_str(), std::min(code.size() + 1, output.size()), output.data());
     nLength = code.size();
     return 0;
 }

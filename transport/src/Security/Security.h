@@ -43,6 +43,7 @@ int rsa_generate_keypair(std::string& publicPem, std::string& privatePem);
 /// PKCS#1 version 1.5. A message of more than nCapacity bytes fails.
 int rsa_private_decrypt(const std::string& privatePem, std::string_view base64, size_t nCapacity, std::string& plain);
 
-/// Writes the terminated device code, for which a reset word is issued. A failure leaves output and nLength alone.
+/// Writes the device code, for which a reset word is issued, and a terminator if there is room for one. A failure
+/// leaves output and nLength alone.
 int generate_resetstring(std::string_view deviceText, uint32_t nDeviceValue, std::string_view serialNumber,
                          std::span<char> output, size_t& nLength);
