@@ -61,8 +61,9 @@ TEST_F(NetUdp, StaysUsableAfterAnAddressOrPortThatItCannotHave)
     ASSERT_EQ(udp.ReCreateSocket(40000, remote.nAddress, remote.nPort), 0);
 
     CNetUdp occupant;
-    ASSERT_EQ(occupant.UDP_CreateSocket(false, 40001), 0);
-    EXPECT_EQ(udp.ReCreateSocket(40001, remote.nAddress, remote.nPort), -1);
+    const uint16_t nTaken = CNetUdp::FindFreePort();
+    ASSERT_EQ(occupant.UDP_CreateSocket(false, nTaken), 0);
+    EXPECT_EQ(udp.ReCreateSocket(nTaken, remote.nAddress, remote.nPort), -1);
     peer.SendTo({network.HostAddress(), 40000}, View("old port"));
     EXPECT_EQ(Read(), "old port");
 }
@@ -96,6 +97,13 @@ TEST_F(NetUdp, KnowsTheMtuOfWiredInterfacesOnly)
     network.SetMtu(9000);
     EXPECT_EQ(CNetUdp::GetLocalMtu(network.HostAddress()), 9000);
     EXPECT_EQ(CNetUdp::GetLocalMtu(Ip(127, 0, 0, 1)), 1500);
+}
+
+TEST(NetUdpChecksum, FoldsCarriesAndPadsAnOddByte)
+{
+    const Bytes bytes{0x00, 0x01, 0xF2, 0x03, 0xF4, 0xF5, 0xF6, 0xF7, 0x01};
+    EXPECT_EQ(CNetUdp::Checksum(std::span(bytes).first(8)), 0x220D);
+    EXPECT_EQ(CNetUdp::Checksum(bytes), 0x210D);
 }
 
 }  // namespace

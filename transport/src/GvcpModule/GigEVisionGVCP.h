@@ -58,10 +58,14 @@ public:
     uint32_t GetGvcpTimeout() const { return m_nCmdTimeout; }
     uint32_t SetRetryTimes(uint32_t nRetries);
     uint32_t GetRetryTimes() const { return m_nRetryTimes; }
+    /// Only kept: a pending wait goes by the time that each acknowledge announces.
+    void SetPendingTimeout(uint32_t nTimeoutMs) { m_nPendingTimeout = nTimeoutMs; }
 
     void RegisterExceptionCallBack(ZQ_GIGE_ExceptionCallBack pfnCallBack, void* pUser);
     /// Runs on the heartbeat thread, before the exception callback starts. Set it before the first heartbeat.
     void RegisterDeviceLostCallBack(std::function<void()> onLost) { m_onDeviceLost = std::move(onLost); }
+    /// Only kept: the client tells nobody of the heartbeat time-out.
+    void RegisterHeartBeatCallBack(std::function<void(uint32_t)> sink) { m_heartBeatSink = std::move(sink); }
 
     // Commands: GigEVisionGVCP.cpp.
 
@@ -99,6 +103,8 @@ public:
     /// Broadcasts an action, and collects the answers that come within nWaitMs; 0 asks for none.
     static uint32_t GVCP_ActionCommand(CNetUdp& netUdp, const char* pBroadcastAddress, const Action& action,
                                        uint32_t nWaitMs, std::vector<ActionResult>& results);
+    /// Only kept: each action is given its own address.
+    static void SetActionTarget(uint32_t nIp, uint16_t nPort);
 
     uint32_t GVCP_ForceIp(uint16_t nMacHigh, uint32_t nMacLow, uint32_t nNewIp, uint32_t nSubnetMask, uint32_t nGateway,
                           uint32_t nCurrentIp);
@@ -110,7 +116,6 @@ public:
     uint32_t GVCP_SetModulePrivilege(uint32_t nLoginType, uint32_t nMode, const void* pArgument);
     /// Writes to the device only when a privilege is held. None is afterwards, whatever the result.
     uint32_t ReleasePrivilege();
-    bool HoldsPrivilege() const { return m_bPrivilegeHeld; }
     uint32_t SetAreaInfo(uint32_t nAddress, uint32_t nValue);
 
     uint32_t StartHeartBeat();
@@ -223,6 +228,7 @@ private:
     std::atomic<uint32_t> m_nHeartBeatTimeout{0};
     std::atomic<uint32_t> m_nGvcpConfig{0};
     std::atomic<uint32_t> m_nCookiePeriod{0};
+    uint32_t m_nPendingTimeout = 0;
 
     bool m_bPrivilegeHeld = false;
     std::atomic<uint32_t> m_nPrivilegeValue{0};  // What the heartbeat expects; 0 where losing control is no loss.
@@ -235,6 +241,7 @@ private:
     ZQ_GIGE_ExceptionCallBack m_pfnExceptionCallBack = nullptr;
     void* m_pExceptionUser = nullptr;
     std::function<void()> m_onDeviceLost;
+    std::function<void(uint32_t)> m_heartBeatSink;
 
     std::atomic<HeartBeat> m_heartBeat{HeartBeat::Stopped};
     std::atomic<bool> m_bHeartBeatWaiting{false};  // For the command mutex.

@@ -12,12 +12,15 @@ namespace {
 constexpr const char* kEnumTag = "Enum_DevId";
 constexpr uint16_t kAckDiscovery = kCmdDiscovery + 1;
 constexpr uint16_t kDiscoveryRequestId = 1;
+constexpr uint16_t kThirdDiscoveryPort = 8000;
 constexpr uint16_t kActionRequestId = 0xFFFF;
 constexpr size_t kMaxActionResults = 256;
 constexpr int64_t kForceIpWaitMs = 8000;
 constexpr uint32_t kIpConfigPauseBits = 0xC0000000;
 
 std::atomic<uint32_t> g_nEnumTimeoutMs{100};
+std::atomic<uint32_t> g_nActionTargetIp{0};
+std::atomic<uint16_t> g_nActionTargetPort{0};
 
 int SendDiscovery(CNetUdp& netUdp, uint16_t nCode, uint8_t nFlags, uint32_t nIp, uint16_t nPort, uint32_t nInterfaceIp)
 {
@@ -66,7 +69,7 @@ uint32_t CGigEVisionGVCP::GVCP_Discovery(CNetUdp* pNetUdp, int32_t* pnCount, ZQ_
         {ZQ_GIGE_DISCOVER_STANDARD, kCmdDiscovery, kGvcpPort},
         {ZQ_GIGE_DISCOVER_COMMAND_6, kCmdDiscovery6, kGvcpPort},
         {ZQ_GIGE_DISCOVER_PORT_3966, nCodeForOtherPorts, kGvcpPlainPort},
-        {ZQ_GIGE_DISCOVER_PORT_8000, nCodeForOtherPorts, 8000},
+        {ZQ_GIGE_DISCOVER_PORT_8000, nCodeForOtherPorts, kThirdDiscoveryPort},
         {ZQ_GIGE_DISCOVER_COMMAND_7, kCmdDiscovery7, kGvcpPort},
     };
     for (const auto& [nBit, nCode, nPort] : requests)
@@ -153,6 +156,12 @@ uint32_t CGigEVisionGVCP::GVCP_ActionCommand(CNetUdp& netUdp, const char* pBroad
             results.push_back({FormatAddress(answer.nSourceIp), answer.Status()});
     }
     return 0;
+}
+
+void CGigEVisionGVCP::SetActionTarget(uint32_t nIp, uint16_t nPort)
+{
+    g_nActionTargetIp = nIp;
+    g_nActionTargetPort = nPort;
 }
 
 uint32_t CGigEVisionGVCP::GVCP_ForceIp(uint16_t nMacHigh, uint32_t nMacLow, uint32_t nNewIp, uint32_t nSubnetMask,

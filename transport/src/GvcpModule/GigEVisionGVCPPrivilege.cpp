@@ -61,6 +61,7 @@ uint32_t CGigEVisionGVCP::GVCP_SetModulePrivilege(uint32_t nLoginType, uint32_t 
 
 uint32_t CGigEVisionGVCP::TakePrivilege(uint32_t nLoginType, uint32_t nMode, const void* pArgument)
 {
+    uint32_t nHolder = 0;
     switch (nMode)
     {
     case ZQ_GIGE_ACCESS_EXCLUSIVE:
@@ -70,7 +71,6 @@ uint32_t CGigEVisionGVCP::TakePrivilege(uint32_t nLoginType, uint32_t nMode, con
     case ZQ_GIGE_ACCESS_CONTROL_SWITCHABLE:
         return WritePrivilege(kPrivilegeControl | kPrivilegeSwitchable);
     case ZQ_GIGE_ACCESS_MONITOR:
-        uint32_t nHolder;
         return ReadRegValue(kRegControlPrivilege, &nHolder);
     }
 

@@ -98,6 +98,7 @@ uint32_t CGigEVisionManager::CreateModules()
     if (!Make(m_pGvcp, "new CGigEVisionGVCP failed.", m_deviceTag, &m_gate))
         return ZQ_LYNSOR_E_RESOURCE;
     m_pGvcp->RegisterDeviceLostCallBack([this] { OnDeviceLost(); });
+    m_pGvcp->RegisterHeartBeatCallBack([this](uint32_t nTimeoutMs) { SetFileAccessHeartBeatTimeout(nTimeoutMs); });
 
     if (!Make(m_pGvsp, "new CGigEVisionGVSP failed."))
         return ZQ_LYNSOR_E_RESOURCE;
@@ -114,6 +115,11 @@ uint32_t CGigEVisionManager::CreateModules()
         return ZQ_LYNSOR_E_RESOURCE;
     m_pFileAccess->SetDeviceTag(m_deviceTag);
     return 0;
+}
+
+void CGigEVisionManager::SetFileAccessHeartBeatTimeout(uint32_t nTimeoutMs)
+{
+    m_pFileAccess->SetHeartBeatTimeout(nTimeoutMs);
 }
 
 void CGigEVisionManager::DeInit()

@@ -164,6 +164,7 @@ private:
     void LogVersions() const;
     uint32_t CreateSockets();
     uint32_t CreateModules();
+    void SetFileAccessHeartBeatTimeout(uint32_t nTimeoutMs);
     static void SetLogLevelCallBack(int32_t nLevel, const char* pKey, void* pUser);
 
     uint32_t Connect(uint32_t nConnectMode, const ZQ_GIGE_DEVICE_IP_INFO& ipInfo, uint32_t nPrivilegeMode,

@@ -129,10 +129,27 @@ uint32_t CGigEVisionManager::ReadCapabilities()
     }
     if ((m_nGvcpCapability & kCapabilityPendingAck) == 0)
         return 0;
-    const uint32_t nRet = m_pGvcp->ReadRegValue(kRegPendingTimeout, &m_nPendingTimeout);
-    if (nRet != 0)
+    if (const uint32_t nRet = m_pGvcp->ReadRegValue(kRegPendingTimeout, &m_nPendingTimeout))
+    {
         LOG_CONNECT(kLogError, "[GiGEVision]Read Pending Timeout Fail, Ret[0x%x]", nRet);
-    return nRet;
+        return nRet;
+    }
+    m_pGvcp->SetPendingTimeout(m_nPendingTimeout);
+    return 0;
+}
+
+/// No failure here fails the connect: a monitor may not write the registers, and the device works without events.
+void CGigEVisionManager::OpenEventChannel()
+{
+    if (!CGigEVisionMsgChannel::IsEventChannelSupported(m_nGvcpCapability))
+        return;
+
+    if (const uint32_t nRet = SetEventDestinationAddress(m_pEventNet->GetLocalIp()))
+        LOG_CONNECT(kLogWarning, "[GiGEVision]Set Event Channel Destination failed, Ret[0x%x]", nRet);
+    if (const uint32_t nRet = SetEventDestinationPort(m_pEventNet->GetLocalPort()))
+        LOG_CONNECT(kLogWarning, "[GiGEVision]Set Event Channel Port failed, Ret[0x%x]", nRet);
+    m_pMsgChannel->SetNetModule(m_pEventNet.get());
+    m_pMsgChannel->StartEventThread();
 }
 
 uint32_t CGigEVisionManager::FetchDescription()

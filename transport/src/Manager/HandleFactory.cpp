@@ -26,8 +26,22 @@ CGigEVisionManager* CHandleFactory::CreateHandle()
 void CHandleFactory::DestroyHandle(CGigEVisionManager* pManager)
 {
     std::lock_guard lock(m_mutex);
-    if (Entry* pEntry = Find(pManager))
+    if (Entry* pEntry = FindHolder(pManager))
         delete pEntry->pManager.exchange(nullptr);
+}
+
+CHandleGate* CHandleFactory::FindMutex(const void* handle) const
+{
+    Entry* pEntry = handle ? FindHolder(handle) : nullptr;
+    return pEntry ? &pEntry->gate : nullptr;
+}
+
+CGigEVisionManager* CHandleFactory::FindHandle(const CHandleGate& gate) const
+{
+    Entry* pEntry = m_pFirst;
+    while (pEntry && &pEntry->gate != &gate)
+        pEntry = pEntry->pNext;
+    return pEntry ? pEntry->pManager.load() : nullptr;
 }
 
 CHandleFactory::Entry* CHandleFactory::FindHolder(const void* pManager) const

@@ -11,13 +11,6 @@
 class CHandleFactory
 {
 public:
-    struct Entry
-    {
-        std::atomic<CGigEVisionManager*> pManager{nullptr};
-        CHandleGate gate;
-        std::atomic<Entry*> pNext{nullptr};
-    };
-
     CHandleFactory() = default;
     virtual ~CHandleFactory();
 
@@ -26,10 +19,20 @@ public:
     /// The caller holds the manager's gate.
     void DestroyHandle(CGigEVisionManager* pManager);
 
-    /// Null for a handle that no entry holds.
-    Entry* Find(const void* handle) const { return handle ? FindHolder(handle) : nullptr; }
+    /// The handle's gate; null for a handle that no entry holds.
+    CHandleGate* FindMutex(const void* handle) const;
+    /// The manager that a gate guards now; null while its entry is free.
+    CGigEVisionManager* FindHandle(const CHandleGate& gate) const;
 
 private:
+    struct Entry
+    {
+        std::atomic<CGigEVisionManager*> pManager{nullptr};
+        CHandleGate gate;
+        std::atomic<Entry*> pNext{nullptr};
+    };
+
+    /// The first free entry for null.
     Entry* FindHolder(const void* pManager) const;
     Entry* AppendEntry();
 
@@ -64,7 +67,7 @@ uint32_t WithoutExceptions(Operation operation) noexcept
 template <typename Operation, typename... Arguments>
 uint32_t WithUnlockedHandle(void* handle, Operation operation, Arguments... arguments)
 {
-    if (!GetHandleFactory().Find(handle))
+    if (!GetHandleFactory().FindMutex(handle))
         return ZQ_LYNSOR_E_HANDLE;
     return WithoutExceptions(
         [&] { return std::invoke(operation, *static_cast<CGigEVisionManager*>(handle), arguments...); });
@@ -74,14 +77,14 @@ uint32_t WithUnlockedHandle(void* handle, Operation operation, Arguments... argu
 template <typename Operation, typename... Arguments>
 uint32_t WithHandle(void* handle, Operation operation, Arguments... arguments)
 {
-    CHandleFactory::Entry* pEntry = GetHandleFactory().Find(handle);
-    if (!pEntry)
+    CHandleGate* pGate = GetHandleFactory().FindMutex(handle);
+    if (!pGate)
         return ZQ_LYNSOR_E_HANDLE;
 
-    const CHandleGate::Lock lock(pEntry->gate);
+    const CHandleGate::Lock lock(*pGate);
     if (!lock)
         return ZQ_LYNSOR_E_CALLORDER;
-    CGigEVisionManager* pManager = pEntry->pManager;
+    CGigEVisionManager* pManager = GetHandleFactory().FindHandle(*pGate);
     if (pManager != handle)
         return ZQ_LYNSOR_E_HANDLE;
     return WithoutExceptions([&] { return std::invoke(operation, *pManager, arguments...); });

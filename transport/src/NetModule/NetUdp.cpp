@@ -97,9 +97,9 @@ int CNetUdp::UDP_CreateSocket(bool bBroadcast, uint16_t nLocalPort)
     if (!ReplaceMainSocket() || (bSlotsShareThePort && !Enable(m_socket, SO_REUSEADDR)) ||
         !Bind(m_socket, INADDR_ANY, nLocalPort))
         return -1;
-    for (Slot& slot : m_slots)
+    if (bSlotsShareThePort)
     {
-        if (bSlotsShareThePort)
+        for (Slot& slot : m_slots)
             OpenSlot(slot, nLocalPort);
     }
 
@@ -401,4 +401,21 @@ int CNetUdp::GetLocalMtu(uint32_t nHostIp)
             return request.ifr_mtu;
     }
     return kDefaultMtu;
+}
+
+uint16_t CNetUdp::FindFreePort()
+{
+    const CDescriptor scratch = OpenSocket();
+    return Bind(scratch, INADDR_ANY, 0) ? PortOf(LocalEndpoint(scratch.Get())) : 0;
+}
+
+uint16_t CNetUdp::Checksum(ByteView bytes)
+{
+    uint32_t nSum = 0;
+    for (ByteReader in(bytes); in.Remaining() > 0;)
+    {
+        nSum += in.Remaining() > 1 ? in.U16Be() : in.U8() << 8;
+        nSum = (nSum & UINT16_MAX) + (nSum >> 16);
+    }
+    return static_cast<uint16_t>(~nSum);
 }

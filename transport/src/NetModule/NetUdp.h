@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ByteReader.h"
 #include "common/Descriptor.h"
 #include "common/Ipv4.h"
 
@@ -63,6 +64,10 @@ public:
 
     /// The MTU of the wired interface with this address; 1500 when there is none.
     static int GetLocalMtu(uint32_t nHostIp);
+    /// A port that is free at this moment, or 0.
+    static uint16_t FindFreePort();
+    /// The Internet checksum of RFC 1071, to be written big-endian.
+    static uint16_t Checksum(ByteView bytes);
 
 private:
     /// The two share a port. The broadcast socket is bound to the interface, which makes a broadcast leave through it
