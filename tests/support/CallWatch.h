@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -44,6 +45,13 @@ void* calloc(size_t nCount, size_t nSize)
 {
     NoteAllocation();
     return __libc_calloc(nCount, nSize);
+}
+
+// Large buffers are mapped.
+void* mmap(void* pAddress, size_t nSize, int nProtection, int nFlags, int nDescriptor, off_t nOffset) noexcept
+{
+    NoteAllocation();
+    return reinterpret_cast<void*>(syscall(SYS_mmap, pAddress, nSize, nProtection, nFlags, nDescriptor, nOffset));
 }
 #endif
 
