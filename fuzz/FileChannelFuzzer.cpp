@@ -50,9 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
         std::abort();
 
     std::vector<uint8_t> data(1 + (nChoice >> 1));
+    uint32_t nDone = 0;
     if (nChoice & 1)
-        files.GVCP_WriteMem(0, data.data(), data.size());
+        files.GVCP_WriteMem(0, data.data(), data.size(), nDone);
     else
-        files.GVCP_ReadMem(0, data.data(), data.size());
+        files.GVCP_ReadMem(0, data.size(), data.data(), data.size(), nDone);
     return 0;
 }

@@ -13,10 +13,10 @@ class CInputSource final : public IGvmpSource
 public:
     explicit CInputSource(ByteView input) : m_in(input) {}
 
-    bool Read(std::span<uint8_t> buffer) override
+    int Read(std::span<uint8_t> buffer) override
     {
         std::ranges::copy(m_in.Bytes(buffer.size()), buffer.begin());
-        return !m_in.Overrun();
+        return m_in.Overrun() ? -1 : static_cast<int>(buffer.size());
     }
 
 private:

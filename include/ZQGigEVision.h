@@ -536,7 +536,8 @@ uint32_t ZQ_GIGE_GetDeviceAuthFailedInfo(void* handle, const ZQ_GIGE_DEVICE_IP_I
 /**
  * Opens a TCP server for each result channel that has none yet. Call it after the connect and before the start.
  *
- * The servers keep their ports until the handle is destroyed, and take connections only from the device's address.
+ * A server keeps its host address and port until the handle is destroyed, so a connect from another host address needs
+ * a new handle. It takes connections only from the device's address, that of the latest connect.
  * A new connection drops the frames that its channel has queued.
  */
 uint32_t ZQ_GIGE_SetAcquisitionInfo(void* handle, const ZQ_GIGE_ACQUISITION_PARAM* pstParam);

@@ -250,11 +250,16 @@ TEST(Device, IsOpenedAtTheAddressThatWasForcedOnIt)
 {
     CReader reader;
     const ReaderHandle handle(reader);
-    const uint32_t nAddress = reader.Network().Address(222);
-    ASSERT_OK(ZQ_LYNSOR_GIGE_ForceIp(handle, nAddress, reader.Network().SubnetMask(), reader.HostAddress()));
-    EXPECT_EQ(reader.Address(), nAddress);
-    ASSERT_OK(handle.Grab());
-    ExpectAFrame(reader, handle);
+    // The second time, the result server exists already and has to let the new address in.
+    for (const uint32_t nAddress : {reader.Network().Address(222), reader.Network().Address(223)})
+    {
+        ASSERT_OK(ZQ_LYNSOR_GIGE_ForceIp(handle, nAddress, reader.Network().SubnetMask(), reader.HostAddress()));
+        EXPECT_EQ(reader.Address(), nAddress);
+        ASSERT_OK(handle.Grab());
+        ExpectAFrame(reader, handle);
+        ASSERT_OK(ZQ_LYNSOR_StopGrabbing(handle));
+        ASSERT_OK(ZQ_LYNSOR_CloseDevice(handle));
+    }
 }
 
 }  // namespace

@@ -23,19 +23,21 @@ protected:
     CZqTcpServerModule server{INADDR_LOOPBACK, 0, 4096};
     CFileAccessModule files;
     std::vector<uint8_t> data = std::vector<uint8_t>(0xF00000);
+    uint32_t nDone = 0;
 };
 
 }  // namespace
 
 TEST_F(SilentServer, AReadGivesUp)
 {
-    EXPECT_EQ(files.GVCP_ReadMem(0, data.data(), 8), ZQ_LYNSOR_E_INTER_EVENT_TIMEOUT);
+    EXPECT_EQ(files.GVCP_ReadMem(0, 8, data.data(), 7, nDone), ZQ_LYNSOR_E_BUFSMALL);
+    EXPECT_EQ(files.GVCP_ReadMem(0, 8, data.data(), 8, nDone), ZQ_LYNSOR_E_INTER_EVENT_TIMEOUT);
 }
 
 TEST_F(SilentServer, AWriteThatIsNotTakenGivesUp)
 {
     ASSERT_EQ(files.SetFileAccessBlockSize(data.size()), 0u);
-    const uint32_t nRet = files.GVCP_WriteMem(0, data.data(), data.size());
+    const uint32_t nRet = files.GVCP_WriteMem(0, data.data(), data.size(), nDone);
     // Where the kernel may buffer the whole block, it is the answer that fails to come.
     EXPECT_TRUE(nRet == ZQ_LYNSOR_E_NET_EXCHANGE || nRet == ZQ_LYNSOR_E_INTER_EVENT_TIMEOUT) << nRet;
 }

@@ -84,6 +84,19 @@ TEST_F(ResultChannel, EveryKindOfResultArrivesExactWhereverItIsCut)
     }
 }
 
+TEST_F(ResultChannel, AMessageThatStallsArrivesWhole)
+{
+    const Bytes wire = Encode(Numbered(1));
+    constexpr uint32_t kLongerThanAReadMs = 300;
+    for (const ByteView piece : {Slice(wire, 0, 10), Slice(wire, 10, 2000)})
+    {
+        ASSERT_TRUE(reader.Results().Send(piece));
+        EXPECT_EQ(Lend(0, kLongerThanAReadMs).nStatus, ZQ_LYNSOR_E_NODATA);
+    }
+    ASSERT_TRUE(reader.Results().Send(Slice(wire, 2010)));
+    ExpectNext(Numbered(1));
+}
+
 TEST_F(ResultChannel, TheResultIsTakenFromAroundTheImage)
 {
     struct Case

@@ -71,11 +71,15 @@ void CFileAccessModule::Abort()
 
 void CFileAccessModule::ReplaceClient(std::unique_ptr<CZqTcpClientModule> pClient)
 {
-    // The old client goes with the argument, after the lock: its close may linger.
-    std::lock_guard lock(m_clientMutex);
-    m_pTcpClient.swap(pClient);
-    if (m_bAborted)
-        Abort();
+    {
+        std::lock_guard lock(m_clientMutex);
+        m_pTcpClient.swap(pClient);
+        if (m_bAborted)
+            Abort();
+    }
+    // Outside the lock: the close may linger.
+    if (pClient)
+        pClient->ReleaseSocket(CZqTcpClientModule::kOwnSocket);
 }
 
 uint32_t CFileAccessModule::Connect()
@@ -87,7 +91,7 @@ uint32_t CFileAccessModule::Connect()
         ZQ_LOG_ERROR(m_deviceTag, "new CZqTcpClientModule failed");
         return ZQ_LYNSOR_E_RESOURCE;
     }
-    if (const int nRet = pClient->TCP_InitSocket(0))
+    if (const int nRet = pClient->TCP_InitSocket(false, 0))
     {
         ZQ_LOG_ERROR(m_deviceTag, "TCP_InitSocket failed, nRet[%d]", nRet);
         return ZQ_LYNSOR_E_NET_EXCHANGE;
@@ -114,13 +118,17 @@ bool CFileAccessModule::Reconnect()
     return Connect() == 0;
 }
 
-uint32_t CFileAccessModule::GVCP_ReadMem(uint32_t nAddress, void* pBuffer, uint32_t nLength)
+uint32_t CFileAccessModule::GVCP_ReadMem(uint32_t nAddress, uint32_t nLength, void* pBuffer, uint32_t nBufferSize,
+                                         uint32_t& nDone)
 {
+    nDone = 0;
+    if (nBufferSize < nLength)
+        return ZQ_LYNSOR_E_BUFSMALL;
     if (!pBuffer)
         return ZQ_LYNSOR_E_PARAMETER;
 
     const std::span buffer(static_cast<uint8_t*>(pBuffer), nLength);
-    for (uint32_t nDone = 0; nDone < nLength;)
+    while (nDone < nLength)
     {
         const auto block = buffer.subspan(nDone, std::min(m_nFileAccessBlockSize, nLength - nDone));
         Answer answer;
@@ -138,12 +146,13 @@ uint32_t CFileAccessModule::GVCP_ReadMem(uint32_t nAddress, void* pBuffer, uint3
     return 0;
 }
 
-uint32_t CFileAccessModule::GVCP_WriteMem(uint32_t nAddress, const void* pData, uint32_t nLength)
+uint32_t CFileAccessModule::GVCP_WriteMem(uint32_t nAddress, const void* pData, uint32_t nLength, uint32_t& nDone)
 {
+    nDone = 0;
     if (!pData)
         return ZQ_LYNSOR_E_PARAMETER;
 
-    for (uint32_t nDone = 0; nDone < nLength;)
+    while (nDone < nLength)
     {
         const auto block = AsBytes(pData, nLength).subspan(nDone, std::min(m_nFileAccessBlockSize, nLength - nDone));
         Answer answer;
@@ -172,7 +181,7 @@ uint32_t CFileAccessModule::Transaction(uint32_t nAddress, std::span<uint8_t> re
     WriteHeader(out, kCmdReadMem, 2 * kWordSize, NextRequestId()).U32Be(nAddress).U32Be(reply.size());
     if (const uint32_t nRet = SendData(request, {}))
         return nRet;
-    if (const uint32_t nRet = AwaitAnswer(answer.nStatus))
+    if (const uint32_t nRet = AwaitAnswer(kCmdReadMem, answer.nStatus))
         return nRet;
 
     if (answer.nStatus == 0 && m_nUnread >= kWordSize)
@@ -195,7 +204,7 @@ uint32_t CFileAccessModule::GVCP_Write(uint32_t nAddress, ByteView data, Answer&
     if (const uint32_t nRet = SendData(head, data))
         return nRet;
 
-    uint32_t nRet = AwaitAnswer(answer.nStatus);
+    uint32_t nRet = AwaitAnswer(kCmdWriteMem, answer.nStatus);
     if (nRet == 0)
         nRet = answer.nStatus == 0 && m_nUnread == kWordSize ? ReceiveWord(answer.nCount) : ReceiveInvalidData();
     if (nRet != 0)
@@ -216,8 +225,8 @@ uint32_t CFileAccessModule::SendData(ByteView head, ByteView data)
         return ZQ_LYNSOR_E_PARAMETER;
 
     const bool bUsable = m_bStart && m_nUnread == 0 && !m_pTcpClient->HasEnded();
-    int nSent = bUsable ? SendOnce(head, data) : CZqTcpClientModule::kSocketError;
-    if (nSent == CZqTcpClientModule::kSocketError && Reconnect())
+    int nSent = bUsable ? SendOnce(head, data) : kTcpSocketError;
+    if (nSent == kTcpSocketError && Reconnect())
         nSent = SendOnce(head, data);
     if (nSent >= 0)
         return 0;
@@ -236,7 +245,7 @@ int CFileAccessModule::SendOnce(ByteView head, ByteView data)
 }
 
 /// Reads up to the payload of the request's answer, whose length is then in m_nUnread.
-uint32_t CFileAccessModule::AwaitAnswer(uint16_t& nStatus)
+uint32_t CFileAccessModule::AwaitAnswer(uint16_t nCommand, uint16_t& nStatus)
 {
     m_nWaitUs = AnswerTimeoutUs();
     const auto pendingLimit = Deadline::AfterMs(kMaxPendingMs);
@@ -254,14 +263,14 @@ uint32_t CFileAccessModule::AwaitAnswer(uint16_t& nStatus)
         }
         if (bOurs && m_nUnread == kWordSize)
         {
-            if (const uint32_t nRet = ExtendWait())
+            if (const uint32_t nRet = ExtendWait(nCommand))
                 return nRet;
             if (pendingLimit.Expired())
                 return ZQ_LYNSOR_E_INTER_EVENT_TIMEOUT;
             continue;
         }
 
-        if (header.nCommand == kAckPending && m_nUnread != kWordSize)
+        if (nCommand == kCmdWriteMem && header.nCommand == kAckPending && m_nUnread != kWordSize)
             ZQ_LOG_ERROR(m_deviceTag, "[GVCP_Write] Pending  1");
         if (const uint32_t nRet = ReceiveInvalidData())
             return nRet;
@@ -270,13 +279,14 @@ uint32_t CFileAccessModule::AwaitAnswer(uint16_t& nStatus)
     return 0;
 }
 
-uint32_t CFileAccessModule::ExtendWait()
+uint32_t CFileAccessModule::ExtendWait(uint16_t nCommand)
 {
     uint32_t nPending = 0;
     if (const uint32_t nRet = ReceiveWord(nPending))
         return nRet;
     const int nAnnouncedUs = static_cast<uint16_t>(nPending) * 1000;
-    ZQ_LOG_ERROR(m_deviceTag, "[GVCP_Write] Pending  2 time [%d]", nAnnouncedUs);
+    if (nCommand == kCmdWriteMem)
+        ZQ_LOG_ERROR(m_deviceTag, "[GVCP_Write] Pending  2 time [%d]", nAnnouncedUs);
     m_nWaitUs = std::max<int64_t>(nAnnouncedUs, AnswerTimeoutUs());
     return 0;
 }
@@ -308,11 +318,12 @@ uint32_t CFileAccessModule::ReceiveWord(uint32_t& nWord)
     return nRet;
 }
 
-uint32_t CFileAccessModule::ReceiveData(std::span<uint8_t> buffer)
+uint32_t CFileAccessModule::ReceiveData(std::span<uint8_t> buffer, bool bWanted)
 {
     for (int nWaits = 0; nWaits < kMaxWaits && !buffer.empty(); ++nWaits)
     {
-        const int nRead = m_pTcpClient->TCP_ReadnTimeout(buffer, m_nWaitUs);
+        const int nRead = bWanted ? m_pTcpClient->TCP_RecvTimeout(buffer, m_nWaitUs)
+                                  : m_pTcpClient->TCP_ReadnTimeout(buffer, m_nWaitUs);
         if (nRead < 0)
         {
             m_bStart = false;
@@ -332,7 +343,8 @@ uint32_t CFileAccessModule::ReceiveInvalidData()
     std::array<uint8_t, 16384> scratch;
     while (m_nUnread > 0)
     {
-        if (const uint32_t nRet = ReceiveData(std::span(scratch).first(std::min<size_t>(m_nUnread, scratch.size()))))
+        const auto piece = std::span(scratch).first(std::min<size_t>(m_nUnread, scratch.size()));
+        if (const uint32_t nRet = ReceiveData(piece, false))
             return nRet;
     }
     return 0;

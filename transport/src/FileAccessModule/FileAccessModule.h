@@ -22,8 +22,9 @@ public:
     /// Fails the transfer that is running, and all others until the next Start. Any thread may call it.
     void Abort();
 
-    uint32_t GVCP_ReadMem(uint32_t nAddress, void* pBuffer, uint32_t nLength);
-    uint32_t GVCP_WriteMem(uint32_t nAddress, const void* pData, uint32_t nLength);
+    /// nDone counts the bytes that were moved, also after a failure.
+    uint32_t GVCP_ReadMem(uint32_t nAddress, uint32_t nLength, void* pBuffer, uint32_t nBufferSize, uint32_t& nDone);
+    uint32_t GVCP_WriteMem(uint32_t nAddress, const void* pData, uint32_t nLength, uint32_t& nDone);
 
 private:
     struct AnswerHeader
@@ -49,11 +50,11 @@ private:
     uint16_t NextRequestId();
     uint32_t SendData(ByteView head, ByteView data);
     int SendOnce(ByteView head, ByteView data);
-    uint32_t AwaitAnswer(uint16_t& nStatus);
-    uint32_t ExtendWait();
+    uint32_t AwaitAnswer(uint16_t nCommand, uint16_t& nStatus);
+    uint32_t ExtendWait(uint16_t nCommand);
     uint32_t ReceiveHeader(AnswerHeader& header);
     uint32_t ReceiveWord(uint32_t& nWord);
-    uint32_t ReceiveData(std::span<uint8_t> buffer);
+    uint32_t ReceiveData(std::span<uint8_t> buffer, bool bWanted = true);
     uint32_t ReceiveInvalidData();
     int64_t AnswerTimeoutUs() const;
 

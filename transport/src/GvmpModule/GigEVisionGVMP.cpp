@@ -121,7 +121,7 @@ void CGigEVisionGVMP::SetFastQuit(bool bFastQuit)
 /// again, so all of them get it.
 void CGigEVisionGVMP::UpdateImageEvent()
 {
-    if (m_bFastQuit || !m_bStarted || m_frames.QueuedCount() > 0)
+    if (m_bFastQuit || !m_bStarted || HasFrame())
         m_hImageEvent.Set();
     else
         m_hImageEvent.Reset();
@@ -145,7 +145,7 @@ uint32_t CGigEVisionGVMP::GetImageBuffer(uint8_t** ppBuffer, ZQ_GIGE_FRAME_OUT_I
             ZQ_LOG_WARNING(m_deviceTag, "Stop fetching streams and return NODATA!");
             return ZQ_LYNSOR_E_NODATA;
         }
-        if (m_frames.QueuedCount() > 0)
+        if (HasFrame())
         {
             const uint32_t nRet = GetFrame(*ppBuffer, *pInfo);
             UpdateImageEvent();
@@ -159,7 +159,7 @@ uint32_t CGigEVisionGVMP::GetImageBuffer(uint8_t** ppBuffer, ZQ_GIGE_FRAME_OUT_I
             ZQ_LOG_WARNING(m_deviceTag, "WaitFrame Is Set, But Data Is Already Delete!");
         if (!bStarted && !bWoken)
             SleepMs(std::min(nTimeoutMs, kStoppedPollMs));
-        if (!bStarted || !m_hImageEvent.Wait(deadline))
+        if (!bStarted || !WaitFrame(deadline))
             return ZQ_LYNSOR_E_NODATA;
     }
 }
@@ -223,6 +223,25 @@ void CGigEVisionGVMP::ClearImageBuffer()
 {
     std::lock_guard lock(m_poolMutex);
     m_frames.ReturnAll();
-    m_frames.DropQueued();
+    TrimQueue(0);
+}
+
+int32_t CGigEVisionGVMP::TrimQueue(int32_t nKeep)
+{
+    std::lock_guard lock(m_poolMutex);
+    const int32_t nDropped = m_frames.Trim(nKeep);
     UpdateImageEvent();
+    return nDropped;
+}
+
+bool CGigEVisionGVMP::HasFrame()
+{
+    std::lock_guard lock(m_poolMutex);
+    return m_frames.QueuedCount() > 0;
+}
+
+bool CGigEVisionGVMP::HasFreeNode()
+{
+    std::lock_guard lock(m_poolMutex);
+    return m_frames.HasFreeNode();
 }

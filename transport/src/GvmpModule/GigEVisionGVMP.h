@@ -52,6 +52,11 @@ public:
     uint32_t FreeImageBuffer(const uint8_t* pBuffer);
     /// Takes back the lent frames and drops the queued ones.
     void ClearImageBuffer();
+    /// Drops the oldest queued frames until no more than nKeep are left, and returns how many it dropped.
+    int32_t TrimQueue(int32_t nKeep);
+
+    bool HasFrame();
+    bool HasFreeNode();
 
 private:
     struct Slot
@@ -71,6 +76,7 @@ private:
     void ProcessCommitedNode(const GVMP_FRAME_INFO& info, CAlignedBuffer& buffer);
     BUF_LIST_NODE* GetSpareNode();
     void UpdateImageEvent();
+    bool WaitFrame(const Deadline& deadline) { return m_hImageEvent.Wait(deadline); }
 
     std::string m_deviceTag;
     std::atomic<uint32_t> m_nDeviceIp{0};

@@ -13,19 +13,14 @@ class CSocketSource final : public IGvmpSource
 public:
     CSocketSource(int nSocket, const std::atomic<bool>& bRunning) : m_nSocket(nSocket), m_bRunning(bRunning) {}
 
-    /// Silence between messages is normal, so it costs no wake-up and no log line. A stop ends it by a shutdown.
-    void AwaitMessage() override { WaitReadable(m_nSocket, Deadline::AfterMs(kWaitForever)); }
+    /// A silence costs no wake-ups and no run of log lines, even on a connection that a restarted device has left in
+    /// mid-message. A stop ends the wait by a shutdown.
+    void Await() override { WaitReadable(m_nSocket, Deadline::AfterMs(kWaitForever)); }
 
-    bool Read(std::span<uint8_t> buffer) override
+    int Read(std::span<uint8_t> buffer) override
     {
-        while (!buffer.empty() && m_bRunning)
-        {
-            const int nRead = CZqTcpServerModule::TCP_ReadnTimeout(m_nSocket, buffer, kReadWaitUs);
-            if (nRead < 0)
-                return false;
-            buffer = buffer.subspan(nRead);
-        }
-        return m_bRunning;
+        const int nRead = CZqTcpServerModule::TCP_ReadnTimeout(m_nSocket, buffer, kReadWaitUs);
+        return m_bRunning ? nRead : kTcpFailed;
     }
 
 private:
@@ -75,11 +70,7 @@ void CGigEVisionGVMP::MsgProcess(CDescriptor socket, const sockaddr_in& peer)
         ZQ_LOG_ERROR(m_deviceTag, "Client Socket[%d] is Connecting.", nSocket);
         return;
     }
-    {
-        std::lock_guard lock(m_poolMutex);
-        m_frames.DropQueued();
-        UpdateImageEvent();
-    }
+    TrimQueue(0);  // Lent frames stay with their callers.
 
     slot.bRunning = true;
     slot.socket = std::move(socket);
@@ -110,8 +101,7 @@ void CGigEVisionGVMP::TcpRecvThread(int nSlot)
     TcpRecvThreadProc(slot);
     {
         std::lock_guard lock(m_socketMutex);
-        shutdown(nSocket, SHUT_RDWR);
-        slot.socket.Close();
+        CZqTcpServerModule::CloseClient(slot.socket);
     }
     ZQ_LOG_INFO(m_deviceTag, "TcpRecvThreadProc[%d] end Socket id [%d]!", nSlot, nSocket);
     ZQ_LOG_INFO(m_deviceTag, "RecvThreadProc[%d] Stream[%d] Thread End, ThreadId[%lu]", nSlot, nSocket, pthread_self());
@@ -175,7 +165,7 @@ void CGigEVisionGVMP::ProcessCommitedNode(const GVMP_FRAME_INFO& info, CAlignedB
 
 BUF_LIST_NODE* CGigEVisionGVMP::GetSpareNode()
 {
-    if (m_frames.HasFreeNode())
+    if (HasFreeNode())
         return m_frames.GetSpareNode();
 
     ZQ_LOG_INFO(m_deviceTag, "No EmptyNode");

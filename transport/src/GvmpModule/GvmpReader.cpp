@@ -382,13 +382,19 @@ uint32_t CGvmpReader::ReadTrigger(const GVMP_FRAME_INFO& info, GVMP_TRIGGER_INFO
 
 bool CGvmpReader::Hold(size_t nBytes)
 {
-    if (m_nHeld >= nBytes)
-        return true;
-    if (m_nHeld == 0)
-        m_source.AwaitMessage();
-    if (!m_source.Read(std::span(m_held).first(nBytes).subspan(m_nHeld)))
-        return false;
-    m_nHeld = nBytes;
+    while (m_nHeld < nBytes)
+    {
+        m_source.Await();
+        const int nRead = m_source.Read(std::span(m_held).first(nBytes).subspan(m_nHeld));
+        if (nRead < 0)
+            return false;
+        m_nHeld += nRead;
+        if (m_nHeld < nBytes)
+        {
+            ZQ_LOG_TRACE(m_pDeviceTag, "sdk: Get msg head len is [%d] is not eq [%d], so continue!",
+                         static_cast<int>(m_nHeld), static_cast<int>(nBytes));
+        }
+    }
     return true;
 }
 
@@ -412,7 +418,17 @@ bool CGvmpReader::ReadPayload(std::span<uint8_t> buffer)
     const size_t nFromHeld = std::min(m_nHeld, buffer.size());
     std::copy_n(m_held.begin(), nFromHeld, buffer.begin());
     Release(nFromHeld);
-    return nFromHeld == buffer.size() || m_source.Read(buffer.subspan(nFromHeld));
+
+    for (auto rest = buffer.subspan(nFromHeld); !rest.empty();)
+    {
+        const int nRead = m_source.Read(rest);
+        if (nRead < 0)
+            return false;
+        rest = rest.subspan(nRead);
+        if (!rest.empty())
+            m_source.Await();
+    }
+    return true;
 }
 
 bool CGvmpReader::SkipPayload()

@@ -53,10 +53,10 @@ class IGvmpSource
 {
 public:
     /// Returns when there is something to read, or the connection has ended.
-    virtual void AwaitMessage() {}
+    virtual void Await() {}
 
-    /// Fills the whole buffer; false once the connection has ended.
-    virtual bool Read(std::span<uint8_t> buffer) = 0;
+    /// The buffer's length, fewer bytes when the peer stalls, or a negative value once the connection has ended.
+    virtual int Read(std::span<uint8_t> buffer) = 0;
 
 protected:
     ~IGvmpSource() = default;

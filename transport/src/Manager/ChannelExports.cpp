@@ -62,14 +62,18 @@ uint32_t ZQ_GIGE_SetFileAccessBlockSize(void* handle, uint32_t nBytes)
 
 uint32_t ZQ_GIGE_FileAccessReadMem(void* handle, void* pBuffer, uint32_t nAddress, uint32_t nLength)
 {
-    return WithHandle(handle,
-                      [&](Manager& manager) { return manager.Files().GVCP_ReadMem(nAddress, pBuffer, nLength); });
+    return WithHandle(handle, [&](Manager& manager) {
+        uint32_t nDone = 0;
+        return manager.Files().GVCP_ReadMem(nAddress, nLength, pBuffer, nLength, nDone);
+    });
 }
 
 uint32_t ZQ_GIGE_FileAccessWriteMem(void* handle, const void* pBuffer, uint32_t nAddress, uint32_t nLength)
 {
-    return WithHandle(handle,
-                      [&](Manager& manager) { return manager.Files().GVCP_WriteMem(nAddress, pBuffer, nLength); });
+    return WithHandle(handle, [&](Manager& manager) {
+        uint32_t nDone = 0;
+        return manager.Files().GVCP_WriteMem(nAddress, pBuffer, nLength, nDone);
+    });
 }
 
 uint32_t ZQ_GIGE_LocalUpgrade(void* handle, const char* pFilePath)

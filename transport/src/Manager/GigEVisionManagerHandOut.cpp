@@ -43,10 +43,13 @@ uint32_t CGigEVisionManager::GetOneFrameTimeout(uint8_t* pBuffer, uint32_t nBuff
     if (m_bRawRunMode)
         return m_pRawStream->GetOneFrameTimeout({pBuffer, nBufferSize}, *pstInfo, nTimeoutMs);
 
+    if (nChannel < m_nAllChannelCount && !ResultChannel(nChannel))
+    {
+        ZQ_LOG_ERROR(m_deviceTag, "user has registered image out put MSC callback");
+        return ZQ_LYNSOR_E_CALLORDER;
+    }
     CGigEVisionGVMP* pChannel = nullptr;
     const uint32_t nRet = FindResultChannel(nChannel, pChannel);
-    if (nRet == ZQ_LYNSOR_E_CALLORDER)
-        ZQ_LOG_ERROR(m_deviceTag, "user has registered image out put MSC callback");
     return nRet != 0 ? nRet : pChannel->GetOneFrameTimeout(pBuffer, nBufferSize, pstInfo);
 }
 

@@ -1,6 +1,5 @@
 #include "NetModule/ZqTcpClientModule.h"
 
-#include "NetModule/TcpRead.h"
 #include "common/Ipv4.h"
 #include "common/Log.h"
 
@@ -13,7 +12,7 @@ constexpr int64_t kConnectWaitMs = 1000;
 
 }  // namespace
 
-int CZqTcpClientModule::TCP_InitSocket(uint16_t nLocalPort)
+int CZqTcpClientModule::TCP_InitSocket(bool bListen, uint16_t nLocalPort)
 {
     m_socket = CDescriptor(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     const int nSocket = m_socket.Get();
@@ -25,8 +24,9 @@ int CZqTcpClientModule::TCP_InitSocket(uint16_t nLocalPort)
                         SetSocketOption(nSocket, SOL_SOCKET, SO_SNDBUF, kSocketBufferSize) &&
                         SetSocketOption(nSocket, SOL_SOCKET, SO_KEEPALIVE, 1) &&
                         SetSocketOption(nSocket, IPPROTO_TCP, TCP_NODELAY, 1) &&
-                        bind(nSocket, AsSockaddr(local), sizeof local) == 0;
-    return bReady ? 0 : kFailed;
+                        bind(nSocket, AsSockaddr(local), sizeof local) == 0 &&
+                        (!bListen || listen(nSocket, kMaxAccepted) == 0);
+    return bReady ? 0 : kTcpFailed;
 }
 
 int CZqTcpClientModule::TCP_ConnectSeverTimeout(const sockaddr_in& server, int nRetries)
@@ -39,7 +39,7 @@ int CZqTcpClientModule::TCP_ConnectSeverTimeout(const sockaddr_in& server, int n
             break;
         m_shutDownEvent.Wait(kConnectWaitMs);
     }
-    return kFailed;
+    return kTcpFailed;
 }
 
 bool CZqTcpClientModule::Connect(const sockaddr_in& server)
@@ -55,47 +55,53 @@ bool CZqTcpClientModule::Connect(const sockaddr_in& server)
            connected();
 }
 
-int CZqTcpClientModule::TCP_Writen(ByteView bytes, int64_t nTimeoutUs)
+int CZqTcpClientModule::Accept(int64_t nTimeoutUs)
 {
-    if (!m_socket)
-    {
-        ZQ_LOG_ERROR("", "TCP_Writen soceket close nSocket < 0");
-        return kFailed;
-    }
+    const auto free = std::ranges::find_if(m_accepted, std::logical_not());
+    if (free == m_accepted.end())
+        return kTableFull;
 
-    for (ByteView rest = bytes; !rest.empty();)
-    {
-        const ssize_t nSent = send(m_socket.Get(), rest.data(), rest.size(), MSG_NOSIGNAL);
-        if (nSent >= 0)
-        {
-            rest = rest.subspan(nSent);
-            continue;
-        }
-        if (errno != EAGAIN && errno != EINTR)
-            return kSocketError;
-
-        const Readiness readiness = WaitWritable(m_socket.Get(), Deadline::AfterUs(nTimeoutUs));
-        if (readiness == Readiness::Failed)
-            ZQ_LOG_ERROR("", "TCP_Writen select return -1");
-        if (readiness != Readiness::Ready)
-            return kFailed;
-    }
-    return static_cast<int>(bytes.size());
+    WaitReadable(m_socket.Get(), Deadline::AfterUs(nTimeoutUs));
+    *free = CDescriptor(accept4(m_socket.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    return *free ? static_cast<int>(free - m_accepted.begin()) : kTcpFailed;
 }
 
-int CZqTcpClientModule::TCP_RecvTimeout(std::span<uint8_t> buffer, int64_t nTimeoutUs)
+int CZqTcpClientModule::GetSocket(int nIndex) const
 {
-    if (!m_socket)
-        return kFailed;
+    return nIndex == kOwnSocket ? m_socket.Get() : m_accepted.at(nIndex).Get();
+}
 
-    const TcpReadResult result = TcpRead(m_socket.Get(), buffer, nTimeoutUs);
+int CZqTcpClientModule::TCP_Writen(ByteView bytes, int64_t nTimeoutUs, int nIndex)
+{
+    const int nSocket = GetSocket(nIndex);
+    if (nSocket < 0)
+    {
+        ZQ_LOG_ERROR("", "TCP_Writen soceket close nSocket < 0");
+        return kTcpFailed;
+    }
+
+    const TcpTransfer result = TcpWrite(nSocket, bytes, nTimeoutUs);
+    if (result.eEnd == TcpTransfer::kComplete)
+        return result.nBytes;
+    if (result.eEnd == TcpTransfer::kWaitFailed)
+        ZQ_LOG_ERROR("", "TCP_Writen select return -1");
+    return result.eEnd == TcpTransfer::kSocketFailed ? kTcpSocketError : kTcpFailed;
+}
+
+int CZqTcpClientModule::TCP_RecvTimeout(std::span<uint8_t> buffer, int64_t nTimeoutUs, int nIndex)
+{
+    const int nSocket = GetSocket(nIndex);
+    if (nSocket < 0)
+        return kTcpFailed;
+
+    const TcpTransfer result = TcpRead(nSocket, buffer, nTimeoutUs);
     switch (result.eEnd)
     {
-    case TcpReadResult::kWaitFailed:
-        return kFailed;
-    case TcpReadResult::kReceiveFailed:
-        return kSocketError;
-    case TcpReadResult::kPeerClosed:
+    case TcpTransfer::kWaitFailed:
+        return kTcpFailed;
+    case TcpTransfer::kSocketFailed:
+        return kTcpSocketError;
+    case TcpTransfer::kPeerClosed:
         return kPeerClosed;
     default:
         return result.nBytes;
@@ -107,13 +113,13 @@ int CZqTcpClientModule::TCP_ReadnTimeout(std::span<uint8_t> buffer, int64_t nTim
     const int nRead = TCP_RecvTimeout(buffer, nTimeoutUs);
     if (!m_socket)
         ZQ_LOG_ERROR("", "nSocket[%d] is error", m_socket.Get());
-    else if (nRead == kFailed)
+    else if (nRead == kTcpFailed)
         ZQ_LOG_ERROR("", "ZqLynsor test: TcpRecvThreadProc API select return nRet[%d]", errno);
-    else if (nRead == kSocketError)
+    else if (nRead == kTcpSocketError)
         ZQ_LOG_ERROR("", "The network recv is error (0x%#X) !", errno);
     else if (nRead == kPeerClosed)
         ZQ_LOG_ERROR("", "The network recv is error nRecvn = 0, error(0x%#X) !", errno);
-    return nRead == kPeerClosed ? kFailed : nRead;
+    return nRead == kPeerClosed ? kTcpFailed : nRead;
 }
 
 bool CZqTcpClientModule::HasEnded() const
@@ -128,4 +134,25 @@ void CZqTcpClientModule::Shutdown()
     m_bShutDown = true;
     m_shutDownEvent.Set();
     shutdown(m_socket.Get(), SHUT_RDWR);
+}
+
+void CZqTcpClientModule::ReleaseSocket(int nIndex)
+{
+    if (nIndex != kOwnSocket)
+    {
+        m_accepted.at(nIndex).Close();
+        return;
+    }
+    m_socket.Close();
+    m_accepted = {};
+}
+
+void CZqTcpClientModule::CloseSocket()
+{
+    if (!m_socket)
+        return;
+    const int nSocket = m_socket.Get();
+    shutdown(nSocket, SHUT_RDWR);
+    m_socket.Close();
+    ZQ_LOG_INFO("", "ReredURA: closesocket socket success.] Socket:[%d] . ", nSocket);
 }

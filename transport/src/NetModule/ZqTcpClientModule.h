@@ -1,44 +1,61 @@
 #pragma once
 
-#include "common/ByteReader.h"
+#include "NetModule/TcpTransfer.h"
 #include "common/Descriptor.h"
 #include "common/Event.h"
 
+#include <array>
 #include <atomic>
 #include <netinet/in.h>
 
-/// One outgoing TCP connection. It has one user at a time, but any thread may call Shutdown.
+/// One TCP socket that connects to a server, or that listens and keeps a table of the connections it accepts.
+/// It has one user at a time, but any thread may call Shutdown.
 class CZqTcpClientModule
 {
 public:
-    static constexpr int kFailed = -1;  ///< No socket, a failed wait or connect, or a peer that takes nothing.
     static constexpr int kPeerClosed = -2;
-    static constexpr int kSocketError = -3;
+    static constexpr int kTableFull = -2;
+    /// In place of the index of an accepted connection.
+    static constexpr int kOwnSocket = -1;
 
-    /// 0 or kFailed. Call it before the object is shared.
-    int TCP_InitSocket(uint16_t nLocalPort);
+    ~CZqTcpClientModule() { CloseSocket(); }
 
-    /// 0 or kFailed, after at most nRetries more attempts a second apart.
+    /// 0 or kTcpFailed. Call it before the object is shared.
+    int TCP_InitSocket(bool bListen, uint16_t nLocalPort);
+
+    /// 0 or kTcpFailed, after at most nRetries more attempts a second apart.
     int TCP_ConnectSeverTimeout(const sockaddr_in& server, int nRetries);
 
-    /// The length or a failure. The time-out bounds each wait for room, not the whole write.
-    int TCP_Writen(ByteView bytes, int64_t nTimeoutUs);
+    /// The index of the new connection, kTableFull, or kTcpFailed when none came in time.
+    int Accept(int64_t nTimeoutUs);
+    /// Negative when there is none.
+    int GetSocket(int nIndex = kOwnSocket) const;
+
+    /// The length or a failure; kTcpFailed when the peer has taken nothing for nTimeoutUs.
+    int TCP_Writen(ByteView bytes, int64_t nTimeoutUs, int nIndex = kOwnSocket);
 
     /// The length, fewer bytes after a silence of nTimeoutUs, or a failure.
-    int TCP_RecvTimeout(std::span<uint8_t> buffer, int64_t nTimeoutUs);
-    /// The same, but it logs its failures and gives kFailed when the peer has closed.
+    int TCP_RecvTimeout(std::span<uint8_t> buffer, int64_t nTimeoutUs, int nIndex = kOwnSocket);
+    /// The same, but it logs its failures and gives kTcpFailed when the peer has closed.
     int TCP_ReadnTimeout(std::span<uint8_t> buffer, int64_t nTimeoutUs);
 
     /// True when the connection has ended and nothing is left to read.
     bool HasEnded() const;
 
-    /// Ends the operation that is running, and fails all later ones.
+    /// Ends the operation that is running on the own socket, and fails all later ones.
     void Shutdown();
 
+    /// Closes an accepted connection; with the own socket, all of them go.
+    void ReleaseSocket(int nIndex);
+    void CloseSocket();
+
 private:
+    static constexpr int kMaxAccepted = 128;
+
     bool Connect(const sockaddr_in& server);
 
     CDescriptor m_socket;
+    std::array<CDescriptor, kMaxAccepted> m_accepted;
     std::atomic<bool> m_bShutDown{false};
     CEvent m_shutDownEvent;
 };

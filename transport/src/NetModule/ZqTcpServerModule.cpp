@@ -1,6 +1,5 @@
 #include "NetModule/ZqTcpServerModule.h"
 
-#include "NetModule/TcpRead.h"
 #include "common/Ipv4.h"
 #include "common/Log.h"
 
@@ -11,12 +10,22 @@ constexpr size_t kMaxInterfaces = 64;
 constexpr int kBacklog = 5;
 constexpr uint32_t kAcceptRetryMs = 50;
 
+bool IsLocalAddress(uint32_t nAddress)
+{
+    return nAddress != INADDR_ANY && std::ranges::count(ListLocalAddresses(kMaxInterfaces), nAddress) != 0;
+}
+
+int CountOrError(ssize_t nResult)
+{
+    return nResult < 0 ? kTcpSocketError : static_cast<int>(nResult);
+}
+
 }  // namespace
 
 CZqTcpServerModule::CZqTcpServerModule(uint32_t nAddress, uint16_t nPort, uint32_t nRecvBufSize)
     : m_nPort(nPort), m_nRecvBufSize(static_cast<int>(std::min(nRecvBufSize, kMaxRecvBufSize)))
 {
-    if (nAddress != 0 && std::ranges::count(ListLocalAddresses(kMaxInterfaces), nAddress) != 0)
+    if (IsLocalAddress(nAddress))
         Listen(nAddress);
 }
 
@@ -35,7 +44,7 @@ int CZqTcpServerModule::Listen(uint32_t nAddress)
     const sockaddr_in local = ToSockaddr(nAddress, m_nPort);
     if (!listener || !SetSocketOption(listener.Get(), SOL_SOCKET, SO_RCVBUF, m_nRecvBufSize) ||
         bind(listener.Get(), AsSockaddr(local), sizeof local) != 0 || listen(listener.Get(), kBacklog) != 0)
-        return -1;
+        return kTcpFailed;
 
     m_listener = std::move(listener);
     m_nAddress = nAddress;
@@ -44,7 +53,14 @@ int CZqTcpServerModule::Listen(uint32_t nAddress)
     if (m_acceptThread.Start([this] { AcceptThread(); }, CThread::Priority::RealTime))
         return 0;
     Stop();
-    return -1;
+    return kTcpFailed;
+}
+
+int CZqTcpServerModule::SetServerIp(uint32_t nAddress)
+{
+    if (nAddress != INADDR_ANY && !IsLocalAddress(nAddress))
+        return kTcpFailed;
+    return m_listener && nAddress == m_nAddress ? 0 : Listen(nAddress);
 }
 
 void CZqTcpServerModule::Stop()
@@ -85,26 +101,52 @@ int CZqTcpServerModule::TCP_ReadnTimeout(int nSocket, std::span<uint8_t> buffer,
     if (nSocket < 0)
     {
         ZQ_LOG_ERROR("", "sdk: Tcp nSocket < 0, close socket id (%d)", nSocket);
-        return -1;
+        return kTcpFailed;
     }
 
-    const TcpReadResult result = TcpRead(nSocket, buffer, nTimeoutUs);
+    const TcpTransfer result = TcpRead(nSocket, buffer, nTimeoutUs);
     switch (result.eEnd)
     {
-    case TcpReadResult::kComplete:
+    case TcpTransfer::kComplete:
         return result.nBytes;
-    case TcpReadResult::kTimedOut:
+    case TcpTransfer::kTimedOut:
         ZQ_LOG_ERROR("", "sdk: TCP select return 0 \xA3\xAClen:[%d]", result.nBytes);  // A full-width comma in GBK.
         return result.nBytes;
-    case TcpReadResult::kWaitFailed:
+    case TcpTransfer::kWaitFailed:
         ZQ_LOG_ERROR("", "TCP select nRet[%#x], Error[%d]", -1, result.nErrno);
         break;
-    case TcpReadResult::kReceiveFailed:
+    case TcpTransfer::kSocketFailed:
         ZQ_LOG_ERROR("", "sdk: tcp recv is less zero ,ZQ_WSAGetLastError (%d)", result.nErrno);
         break;
-    case TcpReadResult::kPeerClosed:
+    case TcpTransfer::kPeerClosed:
         ZQ_LOG_ERROR("", "sdk: tcp recv is zero, ZQ_WSAGetLastError (%d)", result.nErrno);
         break;
     }
-    return -1;
+    return kTcpFailed;
+}
+
+int CZqTcpServerModule::SendAll(int nSocket, ByteView bytes)
+{
+    const TcpTransfer result = TcpWrite(nSocket, bytes, kWaitForever);
+    return result.eEnd == TcpTransfer::kComplete ? result.nBytes : kTcpSocketError;
+}
+
+int CZqTcpServerModule::Send(int nSocket, ByteView bytes, int64_t nTimeoutUs)
+{
+    if (WaitWritable(nSocket, Deadline::AfterUs(nTimeoutUs)) == Readiness::TimedOut)
+        return kTimedOut;
+    return CountOrError(send(nSocket, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT));
+}
+
+int CZqTcpServerModule::Receive(int nSocket, std::span<uint8_t> buffer, int64_t nTimeoutUs) const
+{
+    if (WaitReadable(nSocket, Deadline::AfterUs(nTimeoutUs)) == Readiness::TimedOut)
+        return kTimedOut;
+    return CountOrError(recv(nSocket, buffer.data(), std::min<size_t>(buffer.size(), m_nRecvBufSize), MSG_DONTWAIT));
+}
+
+void CZqTcpServerModule::CloseClient(CDescriptor& socket)
+{
+    shutdown(socket.Get(), SHUT_RDWR);
+    socket.Close();
 }
