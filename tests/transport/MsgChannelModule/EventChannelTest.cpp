@@ -134,6 +134,26 @@ TEST_F(EventChannel, RegistrationsNeedAConnectionAndOutlastIt)
     EXPECT_EQ(ZQ_GIGE_RegisterAllEventCallBack(handle, Record, this, &kList), ZQ_LYNSOR_E_SUPPORT);
 }
 
+TEST_F(EventChannel, ARecordOutlastsItsCallbackAndNoRegistrationChangesItMeanwhile)
+{
+    struct Call
+    {
+        void* handle;
+        const ZQ_GIGE_EVENT_INFO* pRecord = nullptr;
+    } call{handle};
+    const auto callback = [](ZQ_GIGE_EVENT_INFO* pEvent, void* pUser) {
+        auto& [hHandle, pRecord] = *static_cast<Call*>(pUser);
+        EXPECT_EQ(ZQ_GIGE_RegisterEventCallBack(hHandle, "LineEdge", nullptr, nullptr, &kList), 0u);
+        pRecord = pEvent;
+    };
+    ASSERT_EQ(ZQ_GIGE_RegisterEventCallBack(handle, "LineEdge", callback, &call, &kList), 0u);
+    ASSERT_TRUE(reader.Events().Send(Event{kLineEdge, 0, 77}));
+    EXPECT_TRUE(Delivered().empty());
+
+    ASSERT_NE(call.pRecord, nullptr);
+    EXPECT_EQ(std::tuple(call.pRecord->nBlockIdLo, call.pRecord->pUser), std::tuple(77u, &call));
+}
+
 TEST_F(EventChannel, JavaCallbacksRunBetweenAttachAndDetach)
 {
     std::string calls;

@@ -63,14 +63,22 @@ void CGigEVisionMsgChannel::StopEventThread()
     m_stopSignal.Close();
 }
 
+void CGigEVisionMsgChannel::Release()
+{
+    StopEventThread();
+    m_pNet = nullptr;
+    m_registrations.fill(std::nullopt);
+    m_table.fill({});
+}
+
 uint32_t CGigEVisionMsgChannel::RegisterAll(const Listener& listener, const ZQ_LYNSOR_EVENT_LIST* pList)
 {
     if (const uint32_t nRet = CheckRegistration(pList))
         return nRet;
 
-    std::lock_guard lock(m_tableMutex);
+    std::lock_guard lock(m_registrationMutex);
     for (size_t i = 0; i < pList->nEventNum; ++i)
-        Register(i, pList->stEvents[i], listener);
+        m_registrations[i] = {pList->stEvents[i], listener};
     return 0;
 }
 
@@ -86,7 +94,8 @@ uint32_t CGigEVisionMsgChannel::RegisterOne(const char* pName, const Listener& l
     {
         if (FieldText(pList->stEvents[i].chEventName) == pName)
         {
-            Register(i, pList->stEvents[i], listener);
+            std::lock_guard lock(m_registrationMutex);
+            m_registrations[i] = {pList->stEvents[i], listener};
             return 0;
         }
     }
@@ -98,17 +107,6 @@ uint32_t CGigEVisionMsgChannel::CheckRegistration(const ZQ_LYNSOR_EVENT_LIST* pL
     if (!m_bRunning)
         return ZQ_LYNSOR_E_SUPPORT;
     return pList && static_cast<uint32_t>(pList->nEventNum) <= m_table.size() ? 0 : ZQ_LYNSOR_E_PARAMETER;
-}
-
-void CGigEVisionMsgChannel::Register(size_t nIndex, const ZQ_LYNSOR_EVENT_ENTRY& entry, const Listener& listener)
-{
-    std::lock_guard lock(m_tableMutex);
-    ZQ_GIGE_EVENT_INFO& record = m_table[nIndex] ? *m_table[nIndex] : m_table[nIndex].emplace();
-    CopyText(record.EventName, FieldText(entry.chEventName));
-    record.EventID = entry.nEventID;
-    record.pfnCallBack = listener.pfnCallBack;
-    record.pfnCallBackJava = listener.pfnCallBackJava;
-    record.pUser = listener.pUser;
 }
 
 void CGigEVisionMsgChannel::EventThread()
@@ -132,6 +130,7 @@ void CGigEVisionMsgChannel::EventThreadProc(void* pJavaEnvironment)
 {
     std::array<uint8_t, kGvcpMaxDatagram> datagram;
     uint16_t nPreviousId = 0;
+    m_nAnswerCode = 0;
     pollfd sources[] = {{m_pNet->GetSocket(), POLLIN}, {m_stopSignal.Get(), POLLIN}};
     while (m_bRunning)
     {
@@ -151,8 +150,8 @@ void CGigEVisionMsgChannel::EventThreadProc(void* pJavaEnvironment)
 
         while (const auto event = packet->NextEvent())
         {
-            if (auto record = UpdateRecord(*event, packet->bExtendedIds))
-                Deliver(*record, *packet, pJavaEnvironment);
+            if (ZQ_GIGE_EVENT_INFO* pRecord = UpdateRecord(*event, packet->bExtendedIds))
+                Deliver(*pRecord, *packet, pJavaEnvironment);
         }
     }
 }
@@ -171,15 +170,24 @@ void CGigEVisionMsgChannel::Acknowledge(const EventPacket& packet, uint32_t nAdd
     }
 }
 
-std::optional<ZQ_GIGE_EVENT_INFO> CGigEVisionMsgChannel::UpdateRecord(const DeviceEvent& event, bool bExtendedIds)
+/// Null for an event that nobody has registered.
+ZQ_GIGE_EVENT_INFO* CGigEVisionMsgChannel::UpdateRecord(const DeviceEvent& event, bool bExtendedIds)
 {
-    std::lock_guard lock(m_tableMutex);
-    const auto found =
-        std::ranges::find_if(m_table, [&](const auto& record) { return record && record->EventID == event.nEventID; });
-    if (found == m_table.end())
-        return std::nullopt;
+    std::lock_guard lock(m_registrationMutex);
+    const auto found = std::ranges::find_if(m_registrations, [&](const auto& registration) {
+        return registration && registration->event.nEventID == event.nEventID;
+    });
+    if (found == m_registrations.end())
+        return nullptr;
 
-    ZQ_GIGE_EVENT_INFO& record = **found;
+    const auto& [entry, listener] = **found;
+    ZQ_GIGE_EVENT_INFO& record = m_table[found - m_registrations.begin()];
+    CopyText(record.EventName, FieldText(entry.chEventName));
+    record.EventID = entry.nEventID;
+    record.pfnCallBack = listener.pfnCallBack;
+    record.pfnCallBackJava = listener.pfnCallBackJava;
+    record.pUser = listener.pUser;
+
     record.nChannel = event.nChannel;
     if (bExtendedIds)
         record.nBlockIdHi = event.nBlockIdHi;
@@ -188,7 +196,7 @@ std::optional<ZQ_GIGE_EVENT_INFO> CGigEVisionMsgChannel::UpdateRecord(const Devi
     record.nDevTimeStampLo = event.nDevTimeStampLo;
     record.pData = event.data.empty() ? nullptr : const_cast<uint8_t*>(event.data.data());
     record.nDataLen = event.data.size();
-    return record;
+    return &record;
 }
 
 void CGigEVisionMsgChannel::Deliver(ZQ_GIGE_EVENT_INFO& record, const EventPacket& packet, void* pJavaEnvironment)

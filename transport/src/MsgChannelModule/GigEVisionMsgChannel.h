@@ -18,7 +18,7 @@ class CGigEVisionMsgChannel
 public:
     /// The gate is that of the handle whose callbacks this channel runs.
     CGigEVisionMsgChannel(std::string_view deviceTag, const CHandleGate& gate) : m_deviceTag(deviceTag), m_gate(gate) {}
-    ~CGigEVisionMsgChannel() { StopEventThread(); }
+    ~CGigEVisionMsgChannel() { Release(); }
 
     static bool IsEventChannelSupported(uint32_t nGvcpCapability);
 
@@ -31,6 +31,8 @@ public:
     uint32_t StartEventThread();
     /// Waits for a callback that is running. The registrations stay.
     void StopEventThread();
+    /// Stops, and forgets the socket and the registrations.
+    void Release();
 
     // Only while the thread runs.
     uint32_t RegisterAllEventCallBack(ZQ_GIGE_EventCallBack pfnCallBack, void* pUser, const ZQ_LYNSOR_EVENT_LIST* pList)
@@ -61,15 +63,20 @@ private:
         void* pUser;
     };
 
+    struct Registration
+    {
+        ZQ_LYNSOR_EVENT_ENTRY event;
+        Listener listener;
+    };
+
     uint32_t RegisterAll(const Listener& listener, const ZQ_LYNSOR_EVENT_LIST* pList);
     uint32_t RegisterOne(const char* pName, const Listener& listener, const ZQ_LYNSOR_EVENT_LIST* pList);
     uint32_t CheckRegistration(const ZQ_LYNSOR_EVENT_LIST* pList) const;
-    void Register(size_t nIndex, const ZQ_LYNSOR_EVENT_ENTRY& entry, const Listener& listener);
 
     void EventThread();
     void EventThreadProc(void* pJavaEnvironment);
     void Acknowledge(const EventPacket& packet, uint32_t nAddress, uint16_t nPort);
-    std::optional<ZQ_GIGE_EVENT_INFO> UpdateRecord(const DeviceEvent& event, bool bExtendedIds);
+    ZQ_GIGE_EVENT_INFO* UpdateRecord(const DeviceEvent& event, bool bExtendedIds);
     void Deliver(ZQ_GIGE_EVENT_INFO& record, const EventPacket& packet, void* pJavaEnvironment);
 
     const std::string m_deviceTag;
@@ -77,8 +84,10 @@ private:
     CNetUdp* m_pNet = nullptr;
     uint16_t m_nAnswerCode = 0;
 
-    CMutex m_tableMutex;  // Never held during a callback, which gets a copy of its record.
-    std::array<std::optional<ZQ_GIGE_EVENT_INFO>, ZQ_GIGE_MAX_EVENTS> m_table;
+    CMutex m_registrationMutex;  // Never held during a callback.
+    std::array<std::optional<Registration>, ZQ_GIGE_MAX_EVENTS> m_registrations;
+    /// The record of each registration. Only the event thread writes here, so none changes under its callback.
+    std::array<ZQ_GIGE_EVENT_INFO, ZQ_GIGE_MAX_EVENTS> m_table{};
 
     std::atomic<bool> m_bRunning{false};
     CDescriptor m_stopSignal;
