@@ -75,6 +75,19 @@ TEST_F(Upgrade, ARefusalGivesItsStatusAndAllowsAnotherTry)
     EXPECT_EQ(port.Firmware(), firmware);
 }
 
+TEST_F(Upgrade, WrongAnswersUseUpThePacketsTries)
+{
+    constexpr size_t kMagicAt = 0, kSequenceNumberAt = 6;
+    for (const size_t nOffset : {kMagicAt, kSequenceNumberAt})
+    {
+        port.ClearCommands();
+        port.Inject(Fault::Rewrite([nOffset](Bytes& answer) { ++answer[nOffset]; }).On(upgrade::kStart).Times(10));
+        ASSERT_EQ(Start(100), 0u);
+        EXPECT_EQ(Outcome(), State(ZQ_LYNSOR_E_GEV_BUSY, 0));
+        EXPECT_EQ(port.Commands().size(), 10u);
+    }
+}
+
 TEST_F(Upgrade, TheLastReportsDecideTheOutcome)
 {
     const std::pair<std::vector<int>, State> cases[] = {

@@ -31,6 +31,7 @@ constexpr uint32_t kEndWaitUs = 500'000;
 constexpr uint32_t kEndTries = 3;
 constexpr int64_t kBusyPauseMs = 1000;
 constexpr int64_t kCancelCheckUs = 100'000;
+constexpr uint16_t kMaxAnswerAge = 16;  // In sequence numbers; an answer with any other number is a wrong one.
 
 constexpr uint32_t kQueryWaitUs = 500'000;
 constexpr int64_t kQueryPauseMs = 500;
@@ -67,8 +68,8 @@ uint32_t CUpgradeProc::Start(const char* pFilePathName, uint32_t nHostIp, uint32
     }
 
     Reset();
-    ZQ_LOG_INFO(m_deviceTag, "SetUpgFilePathName pFilePathName[%s]", pFilePathName);
-    if (const uint32_t nRet = ReadUpgFile(pFilePathName))
+    SetUpgFilePathName(pFilePathName);
+    if (const uint32_t nRet = ReadUpgFile())
         return nRet;
 
     m_nDeviceIp = nDeviceIp;
@@ -110,14 +111,21 @@ void CUpgradeProc::Reset()
     m_nUpgradeResult = 0;
 }
 
-uint32_t CUpgradeProc::ReadUpgFile(const char* pFilePathName)
+void CUpgradeProc::SetUpgFilePathName(const char* pFilePathName)
 {
-    if (*pFilePathName == '\0')
+    m_strFilePathName = pFilePathName;
+    ZQ_LOG_INFO(m_deviceTag, "SetUpgFilePathName pFilePathName[%s]", pFilePathName);
+}
+
+uint32_t CUpgradeProc::ReadUpgFile()
+{
+    if (m_strFilePathName.empty())
     {
         ZQ_LOG_ERROR(m_deviceTag, "File name is null");
         return ZQ_LYNSOR_E_CALLORDER;
     }
 
+    const char* pFilePathName = m_strFilePathName.c_str();
     const std::unique_ptr<FILE, int (*)(FILE*)> pFile(std::fopen(pFilePathName, "rbe"), std::fclose);
     if (!pFile || std::fgetc(pFile.get()) == EOF)
     {
@@ -216,10 +224,9 @@ uint32_t CUpgradeProc::SendUntilAnswered(PacketType eType, ByteView data, uint32
         if (const uint32_t nRet = Exchange(eType, data, nTimeoutUs, answer))
             return nRet;
         if (!answer)
-        {
             ZQ_LOG_ERROR(m_deviceTag, "Read upgrade ack timeout, Timeout[%d]ms", nTimeoutUs);
+        if (!answer || !answer->bMatches)
             continue;
-        }
         if (answer->nStatus == kStatusAccepted)
             return 0;
 
@@ -227,7 +234,7 @@ uint32_t CUpgradeProc::SendUntilAnswered(PacketType eType, ByteView data, uint32
         if (answer->nStatus != kStatusBusy)
             return RefusalToError(answer->nStatus);
         m_wakeUpload.Wait(kBusyPauseMs);
-        nAttempts = 0;
+        nAttempts = 0;  // The device lives, so the count starts again with this send.
     }
     ZQ_LOG_ERROR(m_deviceTag, "[Upgrade]Send count, TryCount[%d]", nTries);
     return ZQ_LYNSOR_E_GEV_BUSY;
@@ -267,7 +274,7 @@ uint32_t CUpgradeProc::QueryProcess(uint32_t& nProgress)
         if (const uint32_t nRet = Query(answer))
             return nRet;
 
-        if (answer && answer->nStatus == kStatusProgress)
+        if (answer && answer->IsProgress())
         {
             if (answer->nProgress == 0 && nProgress > 0)
                 return ZQ_LYNSOR_E_UPGRADE_FAILED;
@@ -288,8 +295,8 @@ uint32_t CUpgradeProc::Query(std::optional<Answer>& answer)
 {
     const auto turn = TakeTurn();
     const uint32_t nRet = Exchange(kQuery, {}, kQueryWaitUs, answer);
-    m_bQueryUnanswered = !answer;
-    if (answer && answer->nStatus == kStatusProgress)
+    m_bQueryUnanswered = !answer || !answer->bMatches;
+    if (answer && answer->IsProgress())
         ++m_nSeq;
     return nRet;
 }
@@ -310,7 +317,7 @@ std::unique_lock<CMutex> CUpgradeProc::TakeTurn()
     return std::unique_lock(m_hUpgMutex);
 }
 
-/// Sends one packet and waits for its answer; none is no failure. Stray answers do not shorten the wait.
+/// Sends one packet and waits for its answer; none is no failure.
 uint32_t CUpgradeProc::Exchange(PacketType eType, ByteView data, uint32_t nTimeoutUs, std::optional<Answer>& answer)
 {
     std::array<uint8_t, 1024> buffer;
@@ -330,21 +337,30 @@ uint32_t CUpgradeProc::Exchange(PacketType eType, ByteView data, uint32_t nTimeo
         if (nLength < 0)
             return ZQ_LYNSOR_E_NET_EXCHANGE;
         if (nLength > 0)
-            answer = ParseAnswer(std::span(buffer).first(nLength));
-        if (answer && answer->nStatus == kStatusProgress && eType != kQuery && m_bQueryUnanswered)
-            answer.reset();
+            answer = ParseAnswer(std::span(buffer).first(nLength), eType);
     }
     return 0;
 }
 
-std::optional<CUpgradeProc::Answer> CUpgradeProc::ParseAnswer(ByteView datagram) const
+/// Nothing for a late or repeated answer to an earlier packet: a resend for each would bring ever more of them.
+std::optional<CUpgradeProc::Answer> CUpgradeProc::ParseAnswer(ByteView datagram, PacketType eType) const
 {
     ByteReader in(datagram);
     const uint8_t nMagic = in.U8();
-    const Answer answer{.nProgress = in.U8(), .nStatus = in.U16Be()};
+    Answer answer{.nProgress = in.U8(), .nStatus = in.U16Be()};
     const uint16_t nSeq = in.Skip(2).U16Be();
-    if (!in.Overrun() && nMagic == kMagic && nSeq == m_nSeq)
-        return answer;
-    ZQ_LOG_ERROR(m_deviceTag, "Packet type[0x%x] error, Or SendSeq[%d] != RecvSeq[%d]", nMagic, m_nSeq, nSeq);
-    return std::nullopt;
+    const bool bWellFormed = !in.Overrun() && nMagic == kMagic;
+    answer.bMatches = bWellFormed && nSeq == m_nSeq;
+    if (!answer.bMatches)
+        ZQ_LOG_ERROR(m_deviceTag, "Packet type[0x%x] error, Or SendSeq[%d] != RecvSeq[%d]", nMagic, m_nSeq, nSeq);
+
+    const uint16_t nAge = m_nSeq - nSeq;
+    const bool bForEarlierPacket = bWellFormed && nAge > 0 && nAge <= kMaxAnswerAge;
+    const bool bForEarlierQuery = answer.IsProgress() && eType != kQuery && m_bQueryUnanswered;
+    return bForEarlierPacket || bForEarlierQuery ? std::nullopt : std::optional(answer);
+}
+
+bool CUpgradeProc::Answer::IsProgress() const
+{
+    return bMatches && nStatus == kStatusProgress;
 }

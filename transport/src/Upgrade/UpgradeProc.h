@@ -44,11 +44,15 @@ private:
     {
         uint8_t nProgress;
         uint16_t nStatus;
+        bool bMatches = false;  ///< It has our magic and the number of the packet that was sent.
+
+        bool IsProgress() const;
     };
 
     void Reset();
     void Cancel();
-    uint32_t ReadUpgFile(const char* pFilePathName);
+    void SetUpgFilePathName(const char* pFilePathName);
+    uint32_t ReadUpgFile();
 
     void UpgradeThread(uint32_t nHostIp);
     uint32_t InitUpgNetObject(uint32_t nHostIp);
@@ -63,10 +67,11 @@ private:
 
     std::unique_lock<CMutex> TakeTurn();
     uint32_t Exchange(PacketType eType, ByteView data, uint32_t nTimeoutUs, std::optional<Answer>& answer);
-    std::optional<Answer> ParseAnswer(ByteView datagram) const;
+    std::optional<Answer> ParseAnswer(ByteView datagram, PacketType eType) const;
 
     const std::string m_deviceTag;
     uint32_t m_nDeviceIp = 0;
+    std::string m_strFilePathName;
     CAlignedBuffer m_pFileData;
 
     CMutex m_turnstile;
