@@ -48,11 +48,15 @@ TEST_F(Tcp, AServerListensOnlyOnLocalAddresses)
 
 TEST_F(Tcp, AServerOutlastsALackOfDescriptors)
 {
+    // Taken beforehand: the sanitizer's check of an access to the fixture needs descriptors itself.
+    const sockaddr_in endpoint = ToSockaddr(INADDR_LOOPBACK, server.GetServerPort());
+    CZqTcpClientModule& caller = client;
+
     rlimit limit{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
     const rlimit exhausted{.rlim_cur = 3, .rlim_max = limit.rlim_max};
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &exhausted), 0);
-    const int nConnected = Connect(server.GetServerPort());
+    const int nConnected = caller.TCP_ConnectSeverTimeout(endpoint, 1);
     SleepMs(100);  // For the accept to fail, which nothing shows.
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
 
