@@ -126,6 +126,32 @@ TEST_F(Sse42, BilinearSamplesAreWithinOneGreyLevelOfThePlainOnes)
     }
 }
 
+TEST_F(Sse42, BilinearSamplesAreExactlyTheFixedPointBlendAtSteppedPositions)
+{
+    const TestImage src({150, 110}, Noise());
+    const auto blend = [&](PointF p) {
+        if (p.x <= 0 || p.x > 149 - 0.1f || p.y <= 0 || p.y > 109 - 0.1f)
+            return 0;
+        const int x = int(p.x), y = int(p.y), fx = int(2048 * p.x) % 2048, fy = int(2048 * p.y) % 2048;
+        const auto row = [&](int nRow) { return (2048 - fx) * src.At(x, nRow) + fx * src.At(x + 1, nRow); };
+        return ((2048 - fy) * row(y) + fy * row(y + 1) + (1 << 21)) >> 22;
+    };
+    for (const ZQB_ROTATED_RECT rect : {ZQB_ROTATED_RECT{{75, 55}, 97, 42, 17}, {{30, 80}, 140, 71, -160}})
+    {
+        const PointF along = Direction(InRadians(rect).fAngle);
+        PointF rowStart = ZQB_RectCorners(InRadians(rect))[0];
+        Pixels expected;
+        for (int y = 0; y < rect.fHeight; ++y, rowStart = rowStart + Perpendicular(along))
+        {
+            PointF position = rowStart;
+            for (int x = 0; x < rect.fWidth; ++x, position = position + along)
+                expected.push_back(static_cast<uint8_t>(blend(position)));
+        }
+        EXPECT_EQ(CutAccel(src, rect), expected) << rect.fAngle;
+    }
+    EXPECT_THAT(CutAccel(TestImage({9, 1}, 200), {{4, 0}, 3, 3, 20}), Each(0)) << "no pixel has one below it";
+}
+
 TEST_F(Sse42, QuarterTurnsCopyPixelsUpToTheEdge)
 {
     const TestImage src({4, 3}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});

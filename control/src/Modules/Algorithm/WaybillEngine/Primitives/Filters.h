@@ -1,9 +1,8 @@
+// Neighbourhood filters. Source and destination must not overlap.
 #pragma once
 
 #include "Modules/Algorithm/WaybillEngine/Primitives/Plane.h"
 #include "Modules/Algorithm/WaybillEngine/Primitives/Scratch.h"
-
-// Source and destination must not overlap.
 
 namespace nsWaybill {
 
@@ -32,7 +31,10 @@ void BoxMeanRow(std::span<const BoxSum<T>> columns, Size kernel, T* pOut)
     {
         if (x > 0)
             sum += columns[Mirror(x + nAfter, nWidth)] - columns[Mirror(x - nBefore - 1, nWidth)];
-        pOut[x] = static_cast<T>(std::is_integral_v<T> ? sum / area : sum * (1 / area));
+        if constexpr (std::is_integral_v<T>)  // Truncates as a 64-bit division does, which is slow on many processors.
+            pOut[x] = static_cast<T>(static_cast<double>(sum) / static_cast<double>(area));
+        else
+            pOut[x] = sum * (1 / area);
     }
 }
 

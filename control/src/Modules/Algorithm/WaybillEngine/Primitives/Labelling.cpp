@@ -29,11 +29,18 @@ ZQB_SSE42 int32_t FindPixelAccel(const uint8_t* pRow, int32_t x, int32_t nWidth,
     return FindPixel(pRow, x, nWidth, bSet);
 }
 
+using PixelFinder = decltype(&FindPixel);
+
+PixelFinder FastestFinder()
+{
+    return HasSse42() ? FindPixelAccel : FindPixel;
+}
+
 /// Calls visit(row, first column, last column) for each run, in raster order.
 template <typename Visit>
 void ForEachRun(ConstPlane8u binary, Visit visit)
 {
-    const auto find = HasSse42() ? FindPixelAccel : FindPixel;
+    const PixelFinder find = FastestFinder();
     for (int32_t y = 0; y < binary.nHeight; ++y)
     {
         const uint8_t* pRow = binary.Row(y);
@@ -185,7 +192,9 @@ private:
         const auto joins = [&](int32_t x) { return pMask[x] == 0 && pGrey[x] >= m_nLow && pGrey[x] <= m_nHigh; };
         for (int32_t x = nFrom; x <= nTo; ++x)
         {
-            if (!joins(x))
+            if (pMask[x] != 0)  // As is most of the row that a stretch was reached from.
+                x = m_find(pMask, x, nTo + 1, false);
+            if (x > nTo || !joins(x))
                 continue;
             int32_t nFirst = x;
             while (nFirst > 0 && joins(nFirst - 1))
@@ -203,6 +212,7 @@ private:
     int32_t m_nHigh;
     std::span<Stretch> m_stack;
     size_t m_nPending = 0;
+    PixelFinder m_find = FastestFinder();
 };
 
 void DilateLine(uint8_t* pLine, int32_t nLength, ptrdiff_t nStride)

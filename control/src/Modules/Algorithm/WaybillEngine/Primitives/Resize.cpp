@@ -88,10 +88,14 @@ ZQB_SSE42 void Halve(ConstPlane8u src, Plane8u dst)
     {
         const uint8_t* pTop = src.Row(2 * y);
         const uint8_t* pBottom = src.Row(2 * y + 1);
+        const uint8_t* pNextTop = src.Row(2 * std::min(y + 1, dst.nHeight - 1));
         uint8_t* pOut = dst.Row(y);
         int32_t x = 0;
         for (; x + 8 <= nBlockColumns; x += 8)
         {
+            // A frame is larger than the near caches, and the processor's own prefetching stops at every page.
+            __builtin_prefetch(pNextTop + 2 * x);
+            __builtin_prefetch(pNextTop + src.nStep + 2 * x);
             const __m128i sums = _mm_add_epi16(_mm_maddubs_epi16(Load16(pTop + 2 * x), byteOnes),
                                                _mm_maddubs_epi16(Load16(pBottom + 2 * x), byteOnes));
             const __m128i bias = _mm_add_epi16(ones, _mm_and_si128(_mm_srli_epi16(sums, 2), ones));

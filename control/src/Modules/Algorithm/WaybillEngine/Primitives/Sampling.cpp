@@ -173,23 +173,33 @@ void InterpolateRows(ConstPlane8u src, Plane8u out, RowWalker& walker)
 constexpr int32_t kFractionBits = 11;
 constexpr int32_t kOne = 1 << kFractionBits;
 
-/// Cell, for four coordinates at once and with the fraction in fixed point.
+constexpr int32_t kStripWidth = 32;
+constexpr int32_t kTileHeight = 4;  ///< One row for each lane of a vector.
+
+/// A source position for each row of a tile.
+struct Positions
+{
+    __m128 x;
+    __m128 y;
+};
+
+/// Four coordinates in fixed point, clamped so that each has a pixel after it.
 struct FixedCells
 {
     ZQB_SSE42 FixedCells(__m128 values, int32_t nLength)
     {
-        const __m128 clamped =
-            _mm_min_ps(_mm_max_ps(values, _mm_setzero_ps()), _mm_set1_ps(static_cast<float>(nLength - 1)));
-        const __m128i fixed = _mm_cvttps_epi32(_mm_mul_ps(clamped, _mm_set1_ps(kOne)));
-        indices = _mm_min_epi32(_mm_srli_epi32(fixed, kFractionBits), _mm_set1_epi32(nLength - 2));
-        fractions = _mm_sub_epi32(fixed, _mm_slli_epi32(indices, kFractionBits));
+        const __m128i unclamped = _mm_cvttps_epi32(_mm_mul_ps(values, _mm_set1_ps(kOne)));
+        const __m128i fixed =
+            _mm_min_epi32(_mm_max_epi32(unclamped, _mm_setzero_si128()), _mm_set1_epi32((nLength - 1) * kOne - 1));
+        indices = _mm_srli_epi32(fixed, kFractionBits);
+        fractions = _mm_and_si128(fixed, _mm_set1_epi32(kOne - 1));
     }
 
     __m128i indices;
     __m128i fractions;
 };
 
-/// Four bilinear samples on their way from positions to grey values.
+/// The bilinear samples of one column of a tile, on their way from positions to grey values.
 struct SampleGroup
 {
     alignas(16) uint32_t offsets[4];  ///< Of each sample's top left pixel.
@@ -198,11 +208,9 @@ struct SampleGroup
     __m128i yFractions;
 };
 
-ZQB_SSE42 inline void Locate(ConstPlane8u src, const PointF* pPositions, SampleGroup& group)
+ZQB_SSE42 inline void Locate(ConstPlane8u src, Positions positions, SampleGroup& group)
 {
-    const __m128 front = _mm_loadu_ps(&pPositions[0].x), back = _mm_loadu_ps(&pPositions[2].x);
-    const FixedCells x(_mm_shuffle_ps(front, back, _MM_SHUFFLE(2, 0, 2, 0)), src.nWidth);
-    const FixedCells y(_mm_shuffle_ps(front, back, _MM_SHUFFLE(3, 1, 3, 1)), src.nHeight);
+    const FixedCells x(positions.x, src.nWidth), y(positions.y, src.nHeight);
     const __m128i offsets = _mm_add_epi32(_mm_mullo_epi32(y.indices, _mm_set1_epi32(src.nStep)), x.indices);
     _mm_store_si128(reinterpret_cast<__m128i*>(group.offsets), offsets);
     group.xFractions = x.fractions;
@@ -218,7 +226,8 @@ void Fetch(ConstPlane8u src, SampleGroup& group)
     }
 }
 
-ZQB_SSE42 inline void Blend(const SampleGroup& group, uint8_t* pOut)
+/// A grey value in each 32-bit lane.
+ZQB_SSE42 inline __m128i Blend(const SampleGroup& group)
 {
     const __m128i pairs = _mm_load_si128(reinterpret_cast<const __m128i*>(group.pairs));
     const __m128i weights =
@@ -227,50 +236,54 @@ ZQB_SSE42 inline void Blend(const SampleGroup& group, uint8_t* pOut)
     const __m128i bottom = _mm_madd_epi16(_mm_unpackhi_epi8(pairs, _mm_setzero_si128()), weights);
     const __m128i blend = _mm_add_epi32(_mm_slli_epi32(top, kFractionBits),
                                         _mm_mullo_epi32(_mm_sub_epi32(bottom, top), group.yFractions));
-    const __m128i values = _mm_srli_epi32(_mm_add_epi32(blend, _mm_set1_epi32(kOne * kOne / 2)), 2 * kFractionBits);
-    const __m128i words = _mm_packus_epi32(values, values);
-    _mm_storeu_si32(pOut, _mm_packus_epi16(words, words));
+    return _mm_srli_epi32(_mm_add_epi32(blend, _mm_set1_epi32(kOne * kOne / 2)), 2 * kFractionBits);
 }
 
-constexpr int32_t kStripWidth = 32;
-constexpr int32_t kTileHeight = 4;
+using Tile = uint8_t[kTileHeight][kStripWidth];
 
-/// One sample is a long chain of dependent instructions. A short loop for each step lets the processor overlap many.
-ZQB_SSE42 void InterpolateStripRow(ConstPlane8u src, const PointF* pPositions, int32_t nCount, uint8_t* pOut)
+/// Fills each row of the tile from its position on, and gives the positions that follow.
+ZQB_SSE42 Positions SampleTile(ConstPlane8u src, Positions positions, PointF along, Tile& tile)
 {
-    SampleGroup groups[kStripWidth / 4];
-    uint8_t samples[kStripWidth];
-    for (size_t i = 0; i < std::size(groups); ++i)
-        Locate(src, pPositions + 4 * i, groups[i]);
+    // One sample is a long chain of dependent instructions. A short loop for each step lets the processor overlap many.
+    SampleGroup groups[kStripWidth];
+    for (SampleGroup& group : groups)
+    {
+        Locate(src, positions, group);
+        positions = {positions.x + along.x, positions.y + along.y};
+    }
     for (SampleGroup& group : groups)
         Fetch(src, group);
-    for (size_t i = 0; i < std::size(groups); ++i)
-        Blend(groups[i], (nCount == kStripWidth ? pOut : samples) + 4 * i);
-    if (nCount < kStripWidth)
-        std::copy_n(samples, nCount, pOut);
+    for (int32_t x = 0; x < kStripWidth; x += 4)
+    {
+        // Each lane collects four neighbouring pixels of its row.
+        const __m128i bytes = Blend(groups[x]) | _mm_slli_epi32(Blend(groups[x + 1]), 8) |
+                              _mm_slli_epi32(Blend(groups[x + 2]), 16) | _mm_slli_epi32(Blend(groups[x + 3]), 24);
+        uint32_t quads[kTileHeight];
+        std::memcpy(quads, &bytes, sizeof(quads));
+        for (int32_t y = 0; y < kTileHeight; ++y)
+            std::memcpy(&tile[y][x], &quads[y], sizeof(uint32_t));
+    }
+    return positions;
 }
 
-/// Interpolates a few rows up to column nEnd, which is left out, and moves the starts of their spans there.
-void InterpolateTile(ConstPlane8u src, Plane8u out, PointF along, std::span<RowSpan> spans, int32_t nEnd)
+/// Interpolates the next strip of a few rows, and moves the starts of their spans past it.
+void InterpolateTile(ConstPlane8u src, Plane8u out, PointF along, std::span<RowSpan> spans)
 {
-    // Each position waits for the one before it, so the rows are stepped side by side.
-    PointF positions[kTileHeight][kStripWidth + 1];
-    for (int32_t y = 0; y < kTileHeight; ++y)
-        positions[y][0] = spans[std::min(y, out.nHeight - 1)].first;
-    for (int32_t i = 0; i < kStripWidth; ++i)
+    Positions starts{};
+    for (int32_t y = 0; y < out.nHeight; ++y)
     {
-        for (auto& row : positions)
-            row[i + 1] = row[i] + along;
+        starts.x[y] = spans[y].first.x;
+        starts.y[y] = spans[y].first.y;
     }
+    Tile tile;
+    const Positions next = SampleTile(src, starts, along, tile);
 
     for (int32_t y = 0; y < out.nHeight; ++y)
     {
         RowSpan& span = spans[y];
-        const int32_t nCount = std::min(nEnd, span.nLast + 1) - span.nFirst;
-        if (nCount <= 0)
-            continue;
-        InterpolateStripRow(src, positions[y], nCount, out.Row(y) + span.nFirst);
-        span = {span.nFirst + nCount, span.nLast, positions[y][nCount]};
+        const int32_t nCount = std::min(kStripWidth, span.nLast + 1 - span.nFirst);
+        std::copy_n(tile[y], nCount, out.Row(y) + span.nFirst);
+        span = {span.nFirst + nCount, span.nLast, {next.x[y], next.y[y]}};
     }
 }
 
@@ -284,7 +297,7 @@ void InterpolateInStrips(ConstPlane8u src, Plane8u out, RowWalker& walker, std::
         for (int32_t y = 0; y < out.nHeight; y += kTileHeight)
         {
             const Plane8u rows = out.Part({0, y, out.nWidth, std::min(kTileHeight, out.nHeight - y)});
-            InterpolateTile(src, rows, walker.Along(), spans.subspan(y), x + kStripWidth);
+            InterpolateTile(src, rows, walker.Along(), spans.subspan(y));
         }
     }
 }
@@ -365,10 +378,11 @@ bool IsWithin(ConstPlane8u src, PointF p)
            p.y <= static_cast<float>(src.nHeight - 1);
 }
 
-/// The fixed-point kernel holds positions and byte offsets in 32 bits.
+/// The fixed-point kernel always reads 2 x 2 pixels, and holds positions and byte offsets in 32 bits.
 bool FitsFixedPoint(ConstPlane8u src)
 {
-    return std::max(src.nWidth, src.nHeight) < INT32_MAX / kOne && int64_t{src.nStep} * src.nHeight <= INT32_MAX;
+    return std::min(src.nWidth, src.nHeight) >= 2 && std::max(src.nWidth, src.nHeight) < INT32_MAX / kOne &&
+           int64_t{src.nStep} * src.nHeight <= INT32_MAX;
 }
 
 uint32_t CheckCutOut(ConstPlane8u src, const uint8_t* pOut, const ZQB_ROTATED_RECT& rect, Sampling sampling)
