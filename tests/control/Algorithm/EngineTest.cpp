@@ -121,6 +121,34 @@ TEST(EngineHandle, TabsAreAllocatedAtAnyAlignmentUpToTheFirstThatCannotBe)
     EXPECT_EQ(ZQB_AlignedMalloc(UINT64_MAX - 8, 128), nullptr);
 }
 
+TEST(EngineHandle, ShortTabsKeepTheirBlocksUpToTheFirstFailure)
+{
+    ZQB_HEAP_TAB tabs[] = {{100, 64}, {0, 64}, {100, 0}};
+    EXPECT_EQ(ZQB_MapErrorCode(ZQB_AllocHeapTabs(tabs, 0)), ZQB_E_ARGUMENT);
+    EXPECT_EQ(ZQB_MapErrorCode(ZQB_AllocHeapTabs(tabs, 3)), ZQB_E_NULL);
+    EXPECT_NE(tabs[0].pBase, nullptr);
+    EXPECT_EQ(ZQB_FreeHeapTabs(tabs, 3), 0);
+    EXPECT_EQ(tabs[0].pBase, nullptr);
+    EXPECT_EQ(ZQB_AllocBlock(100, 64, ZQB_MEM_TYPE_EXTERNAL), nullptr);
+}
+
+TEST(EngineHandle, TabsGoThroughACallersAllocatorAndBack)
+{
+    bool bLent = false;
+    const ZQB_ALLOCATOR oneBlock = {
+        [](void* pLent, uint64_t, uint32_t, void** ppBlock) {
+            *ppBlock = pLent;
+            return Require(!std::exchange(*static_cast<bool*>(pLent), true), ZQB_E_OVERFLOW);
+        },
+        [](void* pLent, void*) { return Require(std::exchange(*static_cast<bool*>(pLent), false)); }, &bLent};
+    Tabs tabs;
+    tabs.fill({.nSize = 1, .nMemType = ZQB_MEM_TYPE_HEAP});
+    EXPECT_EQ(ZQB_AllocMemTabWith(tabs.data(), 2, oneBlock), ZQB_E_OVERFLOW);
+    EXPECT_EQ(tabs[0].pBase, &bLent);
+    EXPECT_EQ(ZQB_FreeMemTabWith(tabs.data(), 2, oneBlock), ZQB_OK);
+    EXPECT_FALSE(bLent);
+}
+
 TEST(EngineHandle, CallsAreCheckedAgainstHandleAbilityAndRecordSize)
 {
     Engine engine(0x13);

@@ -306,12 +306,16 @@ TEST(Contour, ARingGivesItsBoundaryOnceAndThenItsHole)
 {
     const TestImage ring({3, 3}, {1, 1, 1, 1, 0, 1, 1, 1, 1}), marks({3, 3}), visits({3, 3});
     std::array<uint8_t, 16> codes;
-    std::array<PointI, 16> points;
+    std::array<PointI, 32> points;
     const auto start = ZQB_FindContourStart(ring, marks, 0, {}, kUnvisited);
-    const auto chain = ZQB_TraceContourMarked(ring, marks, start.value(), kUnvisited, codes);
+    ContourNode nodes[1] = {};
+    const auto chain = ZQB_TraceAndLink(ring, marks, start.value(), kUnvisited, codes, nodes, 0, 0);
+    EXPECT_EQ(nodes[0].nLevel, 1);
     EXPECT_THAT(Pixels(chain.value().codes.begin(), chain->codes.end()), ElementsAre(6, 6, 0, 0, 2, 2, 4, 4));
-    EXPECT_EQ(ZQB_ChainToPoints(*chain, visits, points).size(), 8);
-    EXPECT_EQ(ZQB_ChainToPoints(*chain, visits, points).size(), 0);
+    std::array<std::span<PointI>, 2> contours;
+    ZQB_ChainsToPoints(std::array{*chain, *chain}, visits, points, contours);
+    EXPECT_EQ(contours[0].size(), 8);
+    EXPECT_EQ(contours[1].size(), 0);
 
     const RowSegments segments = ZQB_MarkAndCollect(*chain, marks, points);
     ZQB_FillSegments(marks, segments, 1);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <utility>
 
 namespace nsWaybill {
 namespace {
@@ -69,6 +70,17 @@ void ZQB_AlignedFree(void* pBlock)
     std::free(pHeap);
 }
 
+void* ZQB_AllocBlock(uint64_t nSize, int32_t nAlignment, uint32_t nMemType)
+{
+    return nMemType == ZQB_MEM_TYPE_HEAP ? ZQB_AlignedMalloc(nSize, nAlignment) : nullptr;
+}
+
+void ZQB_FreeBlock(void* pBlock, uint32_t nMemType)
+{
+    if (nMemType == ZQB_MEM_TYPE_HEAP)
+        ZQB_AlignedFree(pBlock);
+}
+
 uint32_t ZQB_AllocMemTabV3(ZQB_MEM_TAB* pTabs, int32_t nCount)
 {
     return ZQB_AllocMemTabWith(pTabs, nCount, kHeap);
@@ -80,10 +92,12 @@ uint32_t ZQB_FreeMemTabV3(ZQB_MEM_TAB* pTabs, int32_t nCount)
         return nRet;
     for (ZQB_MEM_TAB& tab : std::span(pTabs, nCount))
     {
-        if (tab.pBase && tab.nMemType != ZQB_MEM_TYPE_HEAP)
-            Forget(tab);
+        if (!tab.pBase)
+            continue;
+        ZQB_FreeBlock(tab.pBase, tab.nMemType);
+        Forget(tab);
     }
-    return ZQB_FreeMemTabWith(pTabs, nCount, kHeap);
+    return ZQB_OK;
 }
 
 uint32_t ZQB_CheckMemTabV3(const ZQB_MEM_TAB* pTabs, int32_t nCount, uint32_t nAlignment)
@@ -108,6 +122,28 @@ uint32_t ZQB_CheckMemTabSizes(const ZQB_MEM_TAB* pTabs, int32_t nCount, uint32_t
             return tab.nSize < nAlignment ? ZQB_E_MEM_TOO_SMALL : ZQB_E_MEM_SIZE_UNALIGNED;
     }
     return ZQB_OK;
+}
+
+int32_t ZQB_AllocHeapTabs(ZQB_HEAP_TAB* pTabs, int32_t nCount)
+{
+    if (!pTabs || nCount <= 0)
+        return pTabs ? kInternalArgument : kInternalNull;
+    for (ZQB_HEAP_TAB& tab : std::span(pTabs, nCount))
+    {
+        tab.pBase = ZQB_AlignedMalloc(tab.nSize, tab.nAlignment);
+        if (tab.nSize != 0 && !tab.pBase)
+            return kInternalNull;
+    }
+    return 0;
+}
+
+int32_t ZQB_FreeHeapTabs(ZQB_HEAP_TAB* pTabs, int32_t nCount)
+{
+    if (!pTabs || nCount <= 0)
+        return pTabs ? kInternalArgument : kInternalNull;
+    for (ZQB_HEAP_TAB& tab : std::span(pTabs, nCount))
+        ZQB_AlignedFree(std::exchange(tab, {}).pBase);
+    return 0;
 }
 
 uint32_t ZQB_AllocMemTabWith(ZQB_MEM_TAB* pTabs, int32_t nCount, const ZQB_ALLOCATOR& allocator)

@@ -30,6 +30,10 @@ struct ZQB_MEM_TAB
 void* ZQB_AlignedMalloc(uint64_t nSize, int32_t nAlignment);
 void ZQB_AlignedFree(void* pBlock);
 
+/// The same by memory type: only heap memory is allocated and released.
+void* ZQB_AllocBlock(uint64_t nSize, int32_t nAlignment, uint32_t nMemType);
+void ZQB_FreeBlock(void* pBlock, uint32_t nMemType);
+
 /// After a failure the earlier tabs keep their blocks, for ZQB_FreeMemTabV3.
 uint32_t ZQB_AllocMemTabV3(ZQB_MEM_TAB* pTabs, int32_t nCount);
 uint32_t ZQB_FreeMemTabV3(ZQB_MEM_TAB* pTabs, int32_t nCount);
@@ -37,6 +41,17 @@ uint32_t ZQB_CheckMemTabV3(const ZQB_MEM_TAB* pTabs, int32_t nCount, uint32_t nA
 
 /// As ZQB_CheckMemTabV3, and every size must be a multiple of the alignment.
 uint32_t ZQB_CheckMemTabSizes(const ZQB_MEM_TAB* pTabs, int32_t nCount, uint32_t nAlignment);
+
+/// The short form of a tab, always on the heap. Its functions give internal codes, for ZQB_MapErrorCode.
+struct ZQB_HEAP_TAB
+{
+    uint64_t nSize;
+    int32_t nAlignment;
+    void* pBase;
+};
+
+int32_t ZQB_AllocHeapTabs(ZQB_HEAP_TAB* pTabs, int32_t nCount);
+int32_t ZQB_FreeHeapTabs(ZQB_HEAP_TAB* pTabs, int32_t nCount);
 
 /// A caller's own allocator. Both functions return an engine status.
 struct ZQB_ALLOCATOR

@@ -196,6 +196,16 @@ void ZQB_LinkContour(std::span<ContourNode> nodes, size_t i, int32_t nParentLeve
     }
 }
 
+std::optional<Chain> ZQB_TraceAndLink(ConstPlane8u image, ConstPlane8u marks, PointI start, int32_t nValue,
+                                      std::span<uint8_t> room, std::span<ContourNode> nodes, size_t i,
+                                      int32_t nParentLevel)
+{
+    const std::optional<Chain> chain = ZQB_TraceContourMarked(image, marks, start, nValue, room);
+    if (chain)
+        ZQB_LinkContour(nodes, i, nParentLevel);
+    return chain;
+}
+
 std::span<PointI> ZQB_ChainToPoints(const Chain& chain, Plane8u marks, std::span<PointI> room)
 {
     size_t nCount = 0;

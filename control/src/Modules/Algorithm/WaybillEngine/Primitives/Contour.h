@@ -74,6 +74,11 @@ struct ContourNode
 /// Puts node i one level below nParentLevel: behind the node before it if that is its parent, else behind its sibling.
 void ZQB_LinkContour(std::span<ContourNode> nodes, size_t i, int32_t nParentLevel);
 
+/// ZQB_TraceContourMarked, and then ZQB_LinkContour if the chain closed.
+std::optional<Chain> ZQB_TraceAndLink(ConstPlane8u image, ConstPlane8u marks, PointI start, int32_t nValue,
+                                      std::span<uint8_t> room, std::span<ContourNode> nodes, size_t i,
+                                      int32_t nParentLevel);
+
 /// The pixels of the chain that no earlier walk has marked as visited. The room holds one more than there are codes.
 std::span<PointI> ZQB_ChainToPoints(const Chain& chain, Plane8u marks, std::span<PointI> room);
 

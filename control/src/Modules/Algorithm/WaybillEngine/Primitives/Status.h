@@ -31,12 +31,13 @@ constexpr uint32_t ZQB_E_PLANE_SIZE = 0x1000001A;
 constexpr uint32_t ZQB_E_PLANE_STEP = 0x1000001B;
 constexpr uint32_t ZQB_E_ALLOCATION = 0x1000002B;
 
-/// The internal codes of the descriptor check.
+/// The internal codes of the descriptor check and the short tabs.
 constexpr int32_t kInternalFormat = -8;
 constexpr int32_t kInternalSize = -9;
 constexpr int32_t kInternalStep = -10;
 constexpr int32_t kInternalPlane = -11;
 constexpr int32_t kInternalNull = -21;
+constexpr int32_t kInternalArgument = -26;
 
 /// Internal code -(k + 1) stands for status ZQB_E_UNKNOWN + k.
 constexpr uint32_t ZQB_MapErrorCode(int32_t nInternal)
