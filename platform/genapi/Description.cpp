@@ -62,6 +62,7 @@ public:
     XML_Error Parse(std::string_view text)
     {
         m_description.m_elements.clear();
+        m_description.m_skippedNames.clear();
         m_description.m_elements.reserve(text.size() / kBytesPerElement);
         XML_Parse(m_pExpat.get(), text.data(), static_cast<int>(text.size()), XML_TRUE);
         if (m_pFailure)
@@ -103,10 +104,11 @@ private:
         if (m_open.empty())
             ReadRoot(name, ppAttributes);
 
-        const auto tag =
-            m_nSkipped == 0 && name.starts_with(m_prefix) ? FindTag(name.substr(m_prefix.size())) : std::nullopt;
+        if (name.starts_with(m_prefix))
+            name.remove_prefix(m_prefix.size());
+        const auto tag = m_nSkipped == 0 ? FindTag(name) : std::nullopt;
         if (!tag)
-            ++m_nSkipped;
+            Skip(ppAttributes);
         else if (*tag == Tag::Group)
             m_open.push_back(kGroup);
         else
@@ -120,6 +122,14 @@ private:
             throw RuntimeException("The file is no register description");
         for (; *ppAttributes; ppAttributes += 2)
             m_description.m_rootAttributes[ppAttributes[0]] = ppAttributes[1];
+    }
+
+    void Skip(const char** ppAttributes)
+    {
+        for (; m_nSkipped == 0 && *ppAttributes; ppAttributes += 2)
+            if (std::string_view(ppAttributes[0]) == "Name")
+                m_description.m_skippedNames.push_back(Keep(ppAttributes[1]));
+        ++m_nSkipped;
     }
 
     void Open(Tag tag, const char** ppAttributes)

@@ -22,7 +22,7 @@ class CNode;
     X(pFeature) X(pInvalidator) X(pSelected) X(ChunkID) X(pChunkID) X(EventID)                                         \
     X(Value) X(pValue) X(pValueCopy) X(pIndex) X(ValueIndexed) X(pValueIndexed) X(ValueDefault) X(pValueDefault)       \
     X(Min) X(pMin) X(Max) X(pMax) X(Inc) X(pInc) X(OnValue) X(OffValue) X(CommandValue) X(pCommandValue)               \
-    X(Symbolic) X(NumericValue)                                                                                        \
+    X(Symbolic) X(NumericValue) X(IsSelfClearing)                                                                      \
     X(Address) X(pAddress) X(Length) X(pLength) X(AccessMode) X(pPort) X(Sign) X(Endianess) X(LSB) X(MSB) X(Bit)       \
     X(pVariable) X(Constant) X(Expression) X(Formula) X(FormulaTo) X(FormulaFrom) X(Slope)
 // clang-format on
@@ -63,12 +63,15 @@ public:
 
     Element& Root() { return m_elements.front(); }
     const Attributes& RootAttributes() const { return m_rootAttributes; }
+    /// The names of the skipped elements: nodes of other kinds, to which the known ones may refer.
+    const std::vector<std::string_view>& SkippedNames() const { return m_skippedNames; }
 
 private:
     class Parser;
 
     std::pmr::monotonic_buffer_resource m_texts;
     std::vector<Element> m_elements;
+    std::vector<std::string_view> m_skippedNames;
     Attributes m_rootAttributes;
 };
 

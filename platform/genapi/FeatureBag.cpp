@@ -11,6 +11,20 @@ namespace {
 
 constexpr std::string_view kMagic = "{05D8C294-F295-4dfb-9D01-096BD04049F4}";
 
+/// An inner selector that the device keeps only once may hold a value that belongs to another outer one.
+bool HoldsValidValue(IValue& selector)
+{
+    try
+    {
+        selector.ToString(true);
+        return true;
+    }
+    catch (const GenericException&)
+    {
+        return false;
+    }
+}
+
 }  // namespace
 
 bool CFeatureBag::StoreToBag(INodeMap& nodeMap)
@@ -19,6 +33,7 @@ bool CFeatureBag::StoreToBag(INodeMap& nodeMap)
     m_names.clear();
     m_values.clear();
 
+    FeatureList_t innerSelectors;
     for (INode* pNode : nodeMap.GetNodes())
     {
         const CPointer<IValue> pFeature(pNode);
@@ -28,7 +43,15 @@ bool CFeatureBag::StoreToBag(INodeMap& nodeMap)
             StoreCombinations(*pFeature);
         else if (pFeature->GetAccessMode() == RW)
             Store(*pFeature);
+        if (pFeature->IsSelector() && !pFeature->GetSelectingFeatures().empty())
+            innerSelectors.push_back(&*pFeature);
     }
+
+    // A load moves a selector while it writes what that selects. One that the device keeps for each value of an outer
+    // selector is therefore put right at the end, the innermost first.
+    std::ranges::stable_sort(innerSelectors, std::greater{}, CSelectorSet::CountSelectors);
+    for (IValue* pSelector : innerSelectors)
+        StoreCombinations(*pSelector);
     return std::ranges::all_of(m_values, FitsLine);
 }
 
@@ -50,7 +73,7 @@ void CFeatureBag::StoreCombinations(IValue& feature)
     const size_t nBefore = m_names.size();
     for (bool bMore = selectors.SetFirst(); bMore; bMore = selectors.SetNext())
     {
-        if (feature.GetAccessMode() != RW)
+        if (feature.GetAccessMode() != RW || (feature.IsSelector() && !HoldsValidValue(feature)))
             continue;
         storeMovedSelectors();
         Store(feature);

@@ -143,7 +143,6 @@ Real Function(Op op, Real x)
     case Op::Not:   return x == 0;
     case Op::Truth: return x != 0;
     case Op::Sgn:   return (x > 0) - (x < 0);
-    case Op::Neg:   return -x;
     case Op::Abs:   return std::fabs(x);
     case Op::Sqrt:  return std::sqrt(x);
     case Op::Exp:   return std::exp(x);
@@ -475,6 +474,8 @@ Value CFormula::Run(Purpose purpose, const Fetch& fetch) const
         }
         else if (op == Op::Jump || op == Op::JumpIfZero)
             nNext = op == Op::Jump || pop() == 0 ? nOperand : nNext;
+        else if (op == Op::Neg)  // As a product, so that the lowest integer wraps or saturates like the others.
+            stack.back() = Calculate(Op::Multiply, stack.back(), Value{-1}, purpose);
         else if (op < Op::Add)
             stack.back() = Truncated<Value>(Function<std::conditional_t<bInteger, Number, double>>(op, stack.back()));
         else

@@ -103,9 +103,10 @@ void CConverter::SetProperty(const Element& property)
 
 void CConverter::Finish()
 {
-    if (!m_pValue)
-        Raise<PropertyException>("has no pValue");
-    DeclareVariable(m_fromDevice.argumentName, m_pValue);  // So that FormulaTo can keep part of the old value.
+    if (m_pValue)
+        DeclareVariable(m_fromDevice.argumentName, m_pValue);  // So that FormulaTo can keep part of the old value.
+    else
+        Disable("has no pValue");
 }
 
 Number CConverter::DoRead(bool bIgnoreCache)

@@ -80,6 +80,12 @@ void CNode::SetProperty(const Element& property)
     // clang-format on
 }
 
+void CNode::Disable(const std::string& reason)
+{
+    if (!IsDisabled())
+        m_pDisabledFor = std::make_unique<std::string>(reason);
+}
+
 CNode* CNode::Find(std::string_view name) const
 {
     const auto it = m_context.nodesByName.find(name);
@@ -95,13 +101,14 @@ CNode* CNode::LinkTo(CNode* pNode, Role role)
     return pNode;
 }
 
-EAccessMode CNode::ParseAccessMode(std::string_view text) const
+EAccessMode CNode::ParseAccessMode(std::string_view text)
 {
     constexpr std::string_view kNames[] = {"NI", "NA", "WO", "RO", "RW"};
-    const auto* pName = std::ranges::find(kNames, text);
-    if (pName == std::end(kNames))
-        Raise<PropertyException>("has the unknown access mode '" + std::string(text) + "'");
-    return static_cast<EAccessMode>(pName - kNames);
+    for (const EAccessMode mode : {NI, NA, WO, RO, RW})
+        if (text == kNames[mode])
+            return mode;
+    Disable("has the unknown access mode '" + std::string(text) + "'");
+    return NI;
 }
 
 EAccessMode CNode::GetAccessMode() const
@@ -118,7 +125,7 @@ EAccessMode CNode::GetAccessMode() const
 
 EAccessMode CNode::ComputeAccessMode() const
 {
-    if (m_pIsImplemented && !Holds(*m_pIsImplemented))
+    if (IsDisabled() || (m_pIsImplemented && !Holds(*m_pIsImplemented)))
         return NI;
     if (m_pIsAvailable && !Holds(*m_pIsAvailable))
         return NA;
@@ -133,14 +140,22 @@ EAccessMode CNode::ComputeAccessMode() const
     return IsWritable(mode) && m_pIsLocked && Holds(*m_pIsLocked) ? Combine(mode, RO) : mode;
 }
 
+void CNode::RequireEnabled() const
+{
+    if (IsDisabled())
+        Raise<AccessException>(*m_pDisabledFor);
+}
+
 void CNode::RequireReadable() const
 {
+    RequireEnabled();
     if (!IsReadable(GetAccessMode()))
         Raise<AccessException>("is not readable");
 }
 
 void CNode::RequireWritable() const
 {
+    RequireEnabled();
     if (!IsWritable(GetAccessMode()))
         Raise<AccessException>("is not writable");
 }
@@ -205,18 +220,21 @@ Number CNode::CheckWrite(Number value)
 Number CNode::Min()
 {
     const Step step(*this);
+    RequireEnabled();
     return DoMin();
 }
 
 Number CNode::Max()
 {
     const Step step(*this);
+    RequireEnabled();
     return DoMax();
 }
 
 Number CNode::Inc()
 {
     const Step step(*this);
+    RequireEnabled();
     return DoInc();
 }
 

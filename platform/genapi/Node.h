@@ -7,6 +7,7 @@
 #include "genapi/Description.h"
 #include "genapi/Interfaces.h"
 
+#include <memory>
 #include <unordered_map>
 
 namespace GenApi_3_0 {
@@ -32,6 +33,9 @@ public:
     virtual void SetProperty(const Element& property);
     /// Follows the last property.
     virtual void Finish() {}
+    /// For a node whose description cannot be used. It counts as not implemented, and the others work without it.
+    void Disable(const std::string& reason);
+    bool IsDisabled() const { return m_pDisabledFor != nullptr; }
 
     EAccessMode GetAccessMode() const final;
     const gcstring& GetName() const final { return m_name; }
@@ -56,6 +60,8 @@ public:
     virtual bool IsSinglePrecision() { return false; }
 
     virtual void DropCache() {}
+    /// Tells the register beneath a command that the device clears what was just written.
+    virtual void ForgetWrite() {}
 
 protected:
     /// Brackets each step from one node to another. It ends an access that a cycle or a web of references would
@@ -102,15 +108,17 @@ protected:
     CNode* LinkTo(CNode* pNode, Role role);
     CNode* LinkTo(std::string_view name, Role role) { return LinkTo(Find(name), role); }
     Operand Reference(std::string_view name, Role role) { return {0, LinkTo(name, role)}; }
-    Number Literal(std::string_view text) const { return Parsed(ParseNumber(text), text); }
-    EAccessMode ParseAccessMode(std::string_view text) const;
+
+    // A malformed property disables the node.
+    Number Literal(std::string_view text) { return Parsed(ParseNumber(text), text); }
+    EAccessMode ParseAccessMode(std::string_view text);
 
     template <typename Value>
-    Value Parsed(const std::optional<Value>& value, std::string_view text) const
+    Value Parsed(const std::optional<Value>& value, std::string_view text)
     {
         if (!value)
-            Raise<PropertyException>("has the malformed property '" + std::string(text) + "'");
-        return *value;
+            Disable("has the malformed property '" + std::string(text) + "'");
+        return value.value_or(Value{});
     }
 
     template <typename Exception>
@@ -119,6 +127,7 @@ protected:
         throw Exception("Node '" + m_name + "' " + what);
     }
 
+    void RequireEnabled() const;
     void RequireReadable() const;
     void RequireWritable() const;
     bool IsVolatile() const { return m_bPolled || m_caching == Caching::NoCache; }
@@ -163,6 +172,7 @@ protected:
     };
 
     Caching m_caching = Caching::WriteThrough;
+    bool m_bPolled = false;  ///< The device changes the value by itself.
     std::vector<Link> m_links;
     std::vector<Link> m_backLinks;  ///< The nodes that link to this one, with the role that it has for them.
 
@@ -176,6 +186,7 @@ private:
     std::string m_name;
     std::string m_displayName;
     std::string m_toolTip;
+    std::unique_ptr<std::string> m_pDisabledFor;
     CNode* m_pIsImplemented = nullptr;
     CNode* m_pIsAvailable = nullptr;
     CNode* m_pIsLocked = nullptr;
@@ -184,7 +195,6 @@ private:
     EVisibility m_visibility = Beginner;
     bool m_bFeature = false;
     bool m_bStreamable = false;
-    bool m_bPolled = false;
 
     mutable EAccessMode m_mode = RW;
     mutable uint64_t m_nModeEpoch = 0;

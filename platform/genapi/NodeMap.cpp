@@ -35,6 +35,9 @@ public:
 
         // References point forwards too, so all nodes are made before any is configured.
         description.Root().ForEachChild([this](Element& element) { Make(element); });
+        for (const std::string_view name : description.SkippedNames())
+            if (Element skipped{.tag = Tag::Node, .key = name}; Add<CNode>(skipped))
+                skipped.pNode->Disable("is of an unknown kind");
         description.Root().ForEachChild([this](Element& element) { Configure(element); });
     }
 
@@ -114,7 +117,8 @@ private:
         default:                 return;
         }
         // clang-format on
-        MakeInnerNodes(element);
+        if (element.pNode || element.tag == Tag::StructReg)
+            MakeInnerNodes(element);
     }
 
     void MakeInnerNodes(Element& outer)
@@ -127,9 +131,12 @@ private:
                 Emplace<CEnumEntry>(inner, EntryName(outer.key, inner.key), inner.key);
             else if (inner.tag == Tag::StructEntry && outer.tag == Tag::StructReg)
             {
-                CRegister& entry = Add<CIntegerNode<CIntRegister>>(inner);
-                pFirstEntry = pFirstEntry ? pFirstEntry : &entry;
-                entry.ShareImageOf(*pFirstEntry);
+                CRegister* pEntry = Add<CIntegerNode<CIntRegister>>(inner);
+                if (!pEntry)
+                    return;
+                pFirstEntry = pFirstEntry ? pFirstEntry : pEntry;
+                pEntry->ShareImageOf(*pFirstEntry);
+                MakeInnerNodes(inner);
             }
         });
     }
@@ -142,18 +149,16 @@ private:
         return std::string(kPrefix).append(enumeration).append("_").append(entry);
     }
 
+    /// Null for a node that nothing could refer to: it has no usable name, or an earlier node has that name.
     template <typename Node>
-    Node& Add(Element& element)
+    Node* Add(Element& element)
     {
-        if (element.key.empty() || element.key.size() > kMaxNameLength)
-            throw PropertyException("A node has no usable name");
-        Node& node = Emplace<Node>(element, std::string(element.key));
-        if (m_context.nodesByName[node.GetName()] != &node)
-            throw PropertyException("Node '" + node.GetName() + "' is defined twice");
-        return node;
+        if (element.key.empty() || element.key.size() > kMaxNameLength || GetNode(element.key))
+            return nullptr;
+        return &Emplace<Node>(element, std::string(element.key));
     }
 
-    /// The names of entries and of inline formulas may clash: the first one is found by name.
+    /// Entries and inline formulas serve their outer node even where their names clash.
     template <typename Node, typename... Args>
     Node& Emplace(Element& element, Args&&... args)
     {
@@ -168,9 +173,9 @@ private:
 
     void Configure(Element& element)
     {
+        if (element.tag == Tag::StructReg)
+            Bequeath(element);
         element.ForEachChild([&](Element& inner) {
-            if (inner.pNode && inner.tag == Tag::StructEntry)
-                Inherit(*inner.pNode, element);
             if (inner.pNode)
                 Configure(inner);
             if (element.pNode)
@@ -180,12 +185,24 @@ private:
             element.pNode->Finish();
     }
 
-    void Inherit(CNode& entry, Element& structure)
+    /// Gives a structure's properties to its entries, before their own.
+    void Bequeath(Element& structure)
     {
-        m_nInherited += structure.nDescendants;
+        std::vector<const Element*> properties;
+        std::vector<CNode*> entries;
+        structure.ForEachChild([&](const Element& inner) {
+            if (inner.tag != Tag::StructEntry)
+                properties.push_back(&inner);
+            else if (inner.pNode)
+                entries.push_back(inner.pNode);
+        });
+
+        m_nInherited += entries.size() * properties.size();
         if (m_nInherited > kMaxInheritedProperties)
             throw PropertyException("The description's structures are too large");
-        structure.ForEachChild([&](const Element& property) { entry.SetProperty(property); });
+        for (CNode* pEntry : entries)
+            for (const Element* pProperty : properties)
+                pEntry->SetProperty(*pProperty);
     }
 
     gcstring m_deviceName;

@@ -21,6 +21,7 @@ public:
     {}
 
     /// Raises a GenericException for a broken archive, broken XML or a reference to a missing node.
+    /// A node that is malformed or of an unknown kind loads as not implemented. Of two with one name, the first holds.
     std::unique_ptr<INodeMap> CreateNodeMap(const gcstring& deviceName) const;
 
 private:

@@ -80,7 +80,6 @@ private:
     Number Admit(Number value) override { return this->AdmitFloat(value); }
     Number DoMin() override { return std::max<Number>(Source::DoMin(), -kMaxFloat); }
     Number DoMax() override { return std::min<Number>(Source::DoMax(), kMaxFloat); }
-    Number DoInc() override { return 1; }  // A float's increment is advice for a slider, and binds no integer above it.
 };
 
 }  // namespace GenApi_3_0

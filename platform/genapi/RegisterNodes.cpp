@@ -83,14 +83,16 @@ void CRegister::AddIndex(const Element& property)
 
 void CRegister::Finish()
 {
-    if (!m_pPort)
-        Raise<PropertyException>("has no port");
-    m_pPort->Watch(*m_pImage);
+    if (m_pPort)
+        m_pPort->Watch(*m_pImage);
+    else
+        Disable("has no port");
 }
 
 int64_t CRegister::GetAddress()
 {
     const Step step(*this);
+    RequireEnabled();
     const auto bits = [](Number value) { return static_cast<uint64_t>(ToInteger(value)); };
 
     uint64_t nAddress = m_nAddress;
@@ -103,6 +105,7 @@ int64_t CRegister::GetAddress()
 
 int64_t CRegister::GetLength()
 {
+    RequireEnabled();
     const int64_t nLength = ToInteger(m_length.Read());
     if (nLength < 0)
         Raise<PropertyException>("has a negative length");
@@ -136,30 +139,33 @@ void CRegister::Set(const uint8_t* pBuffer, int64_t nLength)
 void CRegister::Fetch(std::span<uint8_t> bytes, bool bIgnoreCache)
 {
     const int64_t nAddress = GetAddress();
-    if (!bIgnoreCache && !IsVolatile() && m_pImage->bCurrent && m_pImage->Covers(nAddress, bytes.size()))
+    if (!bIgnoreCache && !IsVolatile() && m_pImage->Holds(nAddress, bytes.size()))
     {
         std::ranges::copy(m_pImage->bytes, bytes.begin());
         return;
     }
     DropCache();
     m_pPort->Read(bytes.data(), nAddress, std::ssize(bytes));
-    Remember(nAddress, bytes, true);
+    Remember(nAddress, bytes);
 }
 
 void CRegister::Store(std::span<const uint8_t> bytes)
 {
     const int64_t nAddress = GetAddress();
     m_pPort->Write(bytes.data(), nAddress, std::ssize(bytes));
-    Remember(nAddress, bytes, m_caching == Caching::WriteThrough);
+    if (m_caching == Caching::WriteThrough)
+        Remember(nAddress, bytes);
+    if (!m_bDeviceReadable && !IsVolatile() && bytes.size() <= sizeof(uint64_t))
+        m_pPort->WrittenBits(nAddress) = ToBits(bytes);
 }
 
-void CRegister::Remember(uint64_t nAddress, std::span<const uint8_t> bytes, bool bCurrent)
+void CRegister::Remember(uint64_t nAddress, std::span<const uint8_t> bytes)
 {
     if (IsVolatile() || bytes.size() > kMaxCachedLength)
         return;
     m_pImage->bytes.assign(bytes.begin(), bytes.end());
     m_pImage->nAddress = nAddress;
-    m_pImage->bCurrent = bCurrent;
+    m_pImage->bCurrent = true;
 }
 
 uint64_t CRegister::ToBits(std::span<const uint8_t> bytes) const
@@ -188,9 +194,13 @@ void CRegister::StoreBits(size_t nLength, uint64_t nBits)
 
 uint64_t CRegister::BitsToKeep(size_t nLength)
 {
-    if (m_bDeviceReadable)
-        return FetchBits(nLength, false);
-    return m_pImage->Covers(GetAddress(), nLength) ? ToBits(m_pImage->bytes) : 0;
+    return m_bDeviceReadable ? FetchBits(nLength, false) : m_pPort->WrittenBits(GetAddress());
+}
+
+void CRegister::ForgetBits(uint64_t nMask)
+{
+    if (!m_bDeviceReadable)
+        m_pPort->WrittenBits(GetAddress()) &= ~nMask;
 }
 
 std::vector<uint8_t> CRegister::WholeBuffer()
@@ -273,6 +283,12 @@ void CIntRegister::DoWrite(Number value)
     if (static_cast<size_t>(field.nWidth) < 8 * field.nLength)
         nBits |= BitsToKeep(field.nLength) & ~(field.Mask() << field.nShift);
     StoreBits(field.nLength, nBits);
+}
+
+void CIntRegister::ForgetWrite()
+{
+    const Field field = Locate();
+    ForgetBits(field.Mask() << field.nShift);
 }
 
 Number CIntRegister::DoMin()

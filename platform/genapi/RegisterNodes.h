@@ -11,9 +11,9 @@ struct RegisterImage
 {
     uint64_t nAddress = 0;
     std::vector<uint8_t> bytes;
-    bool bCurrent = false;  ///< Stale bytes still serve a masked write to a register that cannot be read.
+    bool bCurrent = false;
 
-    bool Covers(uint64_t nAt, size_t nLength) const { return nAt == nAddress && nLength == bytes.size(); }
+    bool Holds(uint64_t nAt, size_t nLength) const { return bCurrent && nAt == nAddress && nLength == bytes.size(); }
 };
 
 class CPortNode final : public CNode, public IPort
@@ -30,6 +30,8 @@ public:
     /// False for an event or chunk port, whose data never comes from the device's address space.
     bool Connect(IPort* pPort);
     void Watch(RegisterImage& image) { m_images.push_back(&image); }
+    /// Of a register that cannot be read. All masked nodes at one address share them.
+    uint64_t& WrittenBits(int64_t nAddress) { return m_writtenBits[nAddress]; }
 
 private:
     EAccessMode ValueAccessMode() const override { return m_pPort ? m_pPort->GetAccessMode() : NA; }
@@ -37,6 +39,7 @@ private:
     IPort* m_pPort = nullptr;
     bool m_bConnectable = true;
     std::vector<RegisterImage*> m_images;
+    std::map<int64_t, uint64_t> m_writtenBits;
 };
 
 class CRegister : public CValueNode, public IRegister
@@ -68,6 +71,7 @@ protected:
     void StoreBits(size_t nLength, uint64_t nBits);
     /// What a partial write must keep: the device's bits, or the last ones written if it cannot be asked.
     uint64_t BitsToKeep(size_t nLength);
+    void ForgetBits(uint64_t nMask);
 
     bool m_bBigEndian = false;
 
@@ -82,7 +86,7 @@ private:
     void RequireLength(int64_t nLength);
     void Fetch(std::span<uint8_t> bytes, bool bIgnoreCache);
     void Store(std::span<const uint8_t> bytes);
-    void Remember(uint64_t nAddress, std::span<const uint8_t> bytes, bool bCurrent);
+    void Remember(uint64_t nAddress, std::span<const uint8_t> bytes);
     uint64_t ToBits(std::span<const uint8_t> bytes) const;
 
     CPortNode* m_pPort = nullptr;
@@ -103,6 +107,7 @@ public:
     using CRegister::CRegister;
 
     void SetProperty(const Element& property) override;
+    void ForgetWrite() override;
 
 protected:
     Number DoRead(bool bIgnoreCache) override;

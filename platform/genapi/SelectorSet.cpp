@@ -54,12 +54,17 @@ gcstring_vector Choices(IValue& selector)
 
 }  // namespace
 
-CSelectorSet::CSelectorSet(IValue& feature)
+FeatureList_t CSelectorSet::SelectorsOf(IValue& feature)
 {
     FeatureList_t met{&feature};
     FeatureList_t selectors;
     CollectSelectors(feature, met, selectors);
-    for (IValue* pSelector : selectors)
+    return selectors;
+}
+
+CSelectorSet::CSelectorSet(IValue& feature)
+{
+    for (IValue* pSelector : SelectorsOf(feature))
         m_digits.push_back({pSelector, pSelector->GetAccessMode() == RW ? pSelector->ToString() : ""});
 }
 

@@ -21,6 +21,8 @@ public:
 
     /// The outermost first. Incremental: only those written since the last such call.
     FeatureList_t GetSelectorList(bool bIncremental);
+    /// Of the feature, direct or not.
+    static size_t CountSelectors(IValue* pFeature) { return SelectorsOf(*pFeature).size(); }
 
 private:
     struct Digit
@@ -34,6 +36,7 @@ private:
         bool bListed = true;
     };
 
+    static FeatureList_t SelectorsOf(IValue& feature);
     void Begin(Digit& digit);
     bool Advance(Digit& digit);
     bool Settle(size_t nDigit, bool bBegin);

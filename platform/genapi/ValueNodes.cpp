@@ -109,8 +109,18 @@ Number CValueHolder::DoInc()
 {
     if (m_inc)
         return m_inc->Read();
+
+    // A float's increment is advice for a slider, and binds no integer above it.
     CNode* pNode = Current().pNode;
-    return pNode ? pNode->Inc() : 1;
+    const auto isFloat = [](const CNode* pAny) { return pAny->GetPrincipalInterfaceType() == intfIFloat; };
+    return pNode && (isFloat(this) || !isFloat(pNode)) ? pNode->Inc() : 1;
+}
+
+void CValueHolder::ForgetWrite()
+{
+    const Step step(*this);
+    if (CNode* pNode = Current().pNode)
+        pNode->ForgetWrite();
 }
 
 void CBoolean::SetProperty(const Element& property)
@@ -148,11 +158,12 @@ void CCommand::SetProperty(const Element& property)
         CValueHolder::SetProperty(property);
 }
 
-void CCommand::Execute()
+void CCommand::DoWrite(Number value)
 {
-    Write(m_commandValue.Read());
+    CValueHolder::DoWrite(value);
     // The device clears the value when it is done. A neighbouring bit must not be written with the command still set.
     DropBeneath();
+    ForgetWrite();
 }
 
 bool CCommand::IsDone()
@@ -174,6 +185,8 @@ void CEnumEntry::SetProperty(const Element& property)
         m_nValue = ToInteger(Literal(property.text));
     else if (property.tag == Tag::NumericValue)
         m_numericValue = Literal(property.text);
+    else if (property.tag == Tag::IsSelfClearing)
+        m_bSelfClearing = property.text == "Yes";
     else if (property.tag == Tag::Symbolic && !property.text.empty())
         m_symbolic = property.text;
     else
@@ -182,10 +195,13 @@ void CEnumEntry::SetProperty(const Element& property)
 
 void CEnumeration::SetProperty(const Element& property)
 {
-    if (property.tag == Tag::EnumEntry)
-        m_entries.push_back(static_cast<CEnumEntry*>(property.pNode));
-    else
-        CValueHolder::SetProperty(property);
+    if (property.tag != Tag::EnumEntry)
+        return CValueHolder::SetProperty(property);
+
+    auto* pEntry = static_cast<CEnumEntry*>(property.pNode);
+    if (!pEntry->IsDisabled())
+        m_entries.push_back(pEntry);
+    m_bPolled |= pEntry->IsSelfClearing();
 }
 
 gcstring_vector CEnumeration::GetSymbolics()

@@ -12,6 +12,7 @@ public:
 
     void SetProperty(const Element& property) override;
     bool IsSinglePrecision() override;
+    void ForgetWrite() override;
 
 protected:
     EAccessMode ValueAccessMode() const override;
@@ -72,12 +73,14 @@ public:
 
     void SetProperty(const Element& property) override;
     EInterfaceType GetPrincipalInterfaceType() const override { return intfICommand; }
-    void Execute() override;
+    void Execute() override { Write(m_commandValue.Read()); }
     bool IsDone() override;
     gcstring ToString(bool, bool) override { return IsDone() ? "0" : "1"; }
     void FromString(const gcstring& text) override;
 
 private:
+    void DoWrite(Number value) override;
+
     Operand m_commandValue{1};
 };
 
@@ -93,6 +96,7 @@ public:
     int64_t GetValue() const override { return m_nValue; }
     const gcstring& GetSymbolic() const override { return m_symbolic; }
     Number NumericValue() const { return m_numericValue.value_or(m_nValue); }
+    bool IsSelfClearing() const { return m_bSelfClearing; }
 
 private:
     Number DoRead(bool) override { return m_nValue; }
@@ -100,6 +104,7 @@ private:
     gcstring m_symbolic;
     int64_t m_nValue = 0;
     std::optional<Number> m_numericValue;
+    bool m_bSelfClearing = false;
 };
 
 class CEnumeration final : public CValueHolder, public IEnumeration

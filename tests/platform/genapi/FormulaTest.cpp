@@ -62,6 +62,9 @@ TEST(Formula, IntegersHaveSixtyFourBitsAndThePrecedenceOfC)
         {"0x7FFFFFFFFFFFFFFF - 1", INT64_MAX - 1},
         {"0xFFFFFFFFFFFFFFFF", -1},
         {"0x7FFFFFFFFFFFFFFF + 1", INT64_MIN},
+        {"-9223372036854775808", INT64_MIN},
+        {"-2 ** 2 + -A * -A", 32},
+        {"0xFFFFFFFF00000000 >> 32 & 0xFFFF", 0xFFFF},
         {"0x8000000000000000 / -1", INT64_MIN},
     };
     for (const auto& [pText, nExpected] : cases)

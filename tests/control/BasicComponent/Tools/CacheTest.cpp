@@ -4,6 +4,10 @@ using namespace xml;
 
 namespace {
 
+const Text kReadWriteWord = At(0) + kBig;
+const Text kWriteOnlyWord =
+    Tag("Address", 0) + Tag("Length", 4) + Tag("AccessMode", "WO") + Tag("pPort", "Device") + kBig;
+
 TEST(Cache, ReadsCostWhatTheCachingModeSays)
 {
     const struct
@@ -77,11 +81,11 @@ TEST(Cache, AnAddressThatTheDeviceMovesIsFollowed)
 TEST(Cache, BitsOfOneRegisterNeverUndoEachOther)
 {
     const auto entries = Node("StructEntry", "A", Tag("Bit", 31)) + Node("StructEntry", "B", Tag("Bit", 30));
-    const auto masked = [](const char* pName, int nBit) {
-        return Node("MaskedIntReg", pName, At(0) + kBig + Tag("Bit", nBit));
+    const auto masked = [](const Text& word) {
+        return Node("MaskedIntReg", "A", word + Tag("Bit", 31)) + Node("MaskedIntReg", "B", word + Tag("Bit", 30));
     };
-    for (const Text& nodes : {Tag("StructReg", At(0) + kBig + entries), masked("A", 31) + masked("B", 30),
-                              Tag("StructReg", At(0) + kBig + Tag("AccessMode", "WO") + entries)})
+    for (const Text& nodes : {Tag("StructReg", kReadWriteWord + entries), masked(kReadWriteWord),
+                              Tag("StructReg", kWriteOnlyWord + entries), masked(kWriteOnlyWord)})
     {
         SCOPED_TRACE(nodes);
         LoadedNodes device(nodes);
@@ -94,13 +98,31 @@ TEST(Cache, BitsOfOneRegisterNeverUndoEachOther)
 
 TEST(Cache, ACommandBitIsNotWrittenAgainWithItsNeighbour)
 {
-    LoadedNodes device(Tag("StructReg", At(0) + kBig + Node("StructEntry", "GoBit", Tag("Bit", 31)) +
-                                            Node("StructEntry", "B", Tag("Bit", 30))) +
-                       Node("Command", "Go", Tag("pValue", "GoBit") + Tag("CommandValue", 1)));
-    EXPECT_OK(device.nodes.SetCommandValue("Go"));
+    for (const Text& word : {kReadWriteWord, kWriteOnlyWord})
+    {
+        SCOPED_TRACE(word);
+        const Text entries = Node("StructEntry", "GoBit", Tag("Bit", 31)) + Node("StructEntry", "A", Tag("Bit", 30)) +
+                             Node("StructEntry", "B", Tag("Bit", 29));
+        LoadedNodes device(Tag("StructReg", word + entries) +
+                           Node("Command", "Go", Tag("pValue", "GoBit") + Tag("CommandValue", 1)));
+        EXPECT_OK(device.nodes.SetIntValue("A", 1));
+        EXPECT_OK(device.nodes.SetCommandValue("Go"));
+        EXPECT_EQ(device.port.Word(0), 3U);
+        device.port.SetWord(0, 2);
+        EXPECT_OK(device.nodes.SetIntValue("B", 1));
+        EXPECT_EQ(device.port.Word(0), 6U);
+    }
+}
+
+TEST(Cache, AnEntryThatClearsItselfIsSeenToClear)
+{
+    LoadedNodes device(
+        Feature("Enumeration", "Auto", 0, Entry("Off", 0) + Entry("Once", 1, Tag("IsSelfClearing", "Yes"))));
+    EXPECT_OK(device.nodes.SetEnumValueByString("Auto", "Once"));
     device.port.SetWord(0, 0);
-    EXPECT_OK(device.nodes.SetIntValue("B", 1));
-    EXPECT_EQ(device.port.Word(0), 2U);
+    ZQ_LYNSOR_ENUM_VALUE value{};
+    EXPECT_OK(device.nodes.GetEnumValue("Auto", &value));
+    EXPECT_EQ(value.nCurValue, 0U);
 }
 
 TEST(Cache, AFailedAccessCachesNothing)

@@ -80,6 +80,23 @@ TEST_F(FeatureSet, SaveChangeAndLoadRestoresEverySelectorCombination)
     }
 }
 
+TEST_F(FeatureSet, ASelectorThatIsItselfSelectedIsRestoredForEachCombination)
+{
+    // Each line has a mode of its own, and a source for each mode.
+    LoadedNodes lines(
+        HostInteger("Line", 0, Tag("Min", 0) + Tag("Max", 1) + Tag("pSelected", "Mode") + kStreamable) +
+        Node("Enumeration", "Mode",
+             Entries({"In", "Out"}) + Tag("pValue", "ModeReg") + Tag("pSelected", "Source") + kStreamable) +
+        Word("ModeReg", 0, Tag("pIndex", "Line")) +
+        Word("Source", 8, "<pIndex Offset='8'>Line</pIndex><pIndex>Mode</pIndex>" + kStreamable));
+    lines.port.SetWord(20, 5);
+    const Text saved = lines.port.Peek(0, 24);
+    EXPECT_OK(lines.nodes.FeatureSave(path.c_str()));
+    EXPECT_OK(lines.nodes.FeatureLoad(path.c_str()));
+    EXPECT_EQ(lines.port.Peek(0, 24), saved);
+    EXPECT_EQ(lines.Int("Line"), 0);
+}
+
 TEST_F(FeatureSet, AListedFeatureIsSavedWithWhatItDependsOn)
 {
     const auto pNames = std::make_unique<ZQ_LYNSOR_NODE_NAME_LIST>();

@@ -29,6 +29,13 @@ TEST(Load, TakesEveryLegalDress)
     Text wide = "\xFF\xFE";
     for (const char ch : plain)
         wide += {ch, '\0'};
+    const auto structure = [](int nWord) {
+        const Text properties = Repeat(8, [](int) { return Tag("pInvalidator", "X"); });
+        const auto bit = [&](int i) {
+            return Node("StructEntry", Numbered("B", 32 * nWord + i), properties + Tag("Bit", i));
+        };
+        return Tag("StructReg", At(4 * nWord) + Repeat(32, bit));
+    };
 
     const std::pair<const char*, Text> cases[] = {
         {"bare", plain},
@@ -43,8 +50,11 @@ TEST(Load, TakesEveryLegalDress)
         {"comments and spaces", Description(Node("Integer", "X", "<Value>\n 0x<!-- c -->7 </Value>"))},
         {"prefix", "<g:RegisterDescription xmlns:g='u'><g:Integer "
                    "Name='X'><g:Value>+7</g:Value></g:Integer></g:RegisterDescription>"},
+        {"prefix on the root alone",
+         "<g:RegisterDescription xmlns:g='u' xmlns='u'>" + HostInteger("X", 7) + "</g:RegisterDescription>"},
+        {"character references", Description(Node("Integer", "X", Tag("Value", "&#48;x<![CDATA[0]]>&#x37;")))},
+        {"many wide structures", Description(HostInteger("X", 7) + Repeat(125, structure))},
         {"entity", "<!DOCTYPE r [<!ENTITY n '7'>]>" + Description(Node("Integer", "X", Tag("Value", "&n;")))},
-        {"faulty formula elsewhere", Description(HostInteger("X", 7) + Knife("K", "X", "1 +"))},
     };
     for (const auto& [pName, text] : cases)
     {
@@ -52,6 +62,36 @@ TEST(Load, TakesEveryLegalDress)
         EXPECT_OK(LoadAndRead(text, &nValue)) << pName;
         EXPECT_EQ(nValue, 7) << pName;
     }
+}
+
+TEST(Load, AnOddNodeCostsOnlyItself)
+{
+    const Text overOdd = Node("Integer", "X", Tag("pValue", "Odd"));
+    const std::pair<Text, uint32_t> cases[] = {
+        {Node("Integer", "X", Tag("Value", "1,5")), ZQ_LYNSOR_E_GC_ACCESS},
+        {HostInteger("X", 1, "<Max/>"), ZQ_LYNSOR_E_GC_ACCESS},
+        {Word("X", 0, Tag("Address", "12ab")), ZQ_LYNSOR_E_GC_ACCESS},
+        {Word("X", 0, Tag("AccessMode", "R")), ZQ_LYNSOR_E_GC_ACCESS},
+        {Node("IntReg", "X", At(0, 4, "X")), ZQ_LYNSOR_E_GC_ACCESS},
+        {Node("IntConverter", "Odd", "") + Knife("X", "Odd", "X.Max"), ZQ_LYNSOR_E_GC_ACCESS},
+        {Node("IntKey", "Odd", Tag("Key", 1)) + overOdd, ZQ_LYNSOR_E_GC_ACCESS},
+        {Knife("X", "Sound", "1 +"), ZQ_LYNSOR_E_GC_PROPERTY},
+        {Node("TextDesc", "Odd", "") + HostInteger("X", 1, Tag("pInvalidator", "Odd")), ZQ_LYNSOR_OK},
+        {HostInteger("X", 1) + HostInteger("Sound", 8), ZQ_LYNSOR_OK},
+        {HostInteger("X", 1) + HostInteger("", 8), ZQ_LYNSOR_OK},
+        {Tag("StructReg", At(0) + Node("StructEntry", "X", Knife("Inline", "Sound", "X"))), ZQ_LYNSOR_OK},
+    };
+    for (const auto& [nodes, nStatus] : cases)
+    {
+        SCOPED_TRACE(nodes);
+        LoadedNodes device(HostInteger("Sound", 7) + nodes + Node("Category", "Root", Tag("pFeature", "X")));
+        EXPECT_EQ(device.Int("Sound"), 7);
+        EXPECT_EQ(device.IntStatus("X"), nStatus);
+    }
+
+    LoadedNodes device(Feature("Enumeration", "Mode", 0, Node("EnumEntry", "Odd", "<Value/>") + Entry("Sound", 1)));
+    EXPECT_EQ(device.nodes.SetEnumValue("Mode", 0), ZQ_LYNSOR_E_GC_ARGUMENT);
+    EXPECT_OK(device.nodes.SetEnumValueByString("Mode", "Sound"));
 }
 
 TEST(Load, HostileFilesGiveStatuses)
@@ -87,9 +127,6 @@ TEST(Load, HostileFilesGiveStatuses)
          "<RegisterDescription SchemaMajorVersion='2'>" + HostInteger("X", 1) + "</RegisterDescription>",
          ZQ_LYNSOR_E_GC_GENERIC},
         {"dangling", Description(HostInteger("X", 1, Tag("pInvalidator", "Y"))), ZQ_LYNSOR_E_GC_GENERIC},
-        {"twice", Description(HostInteger("X", 1) + HostInteger("X", 2)), ZQ_LYNSOR_E_GC_GENERIC},
-        {"bad literal", Description(Node("Integer", "X", Tag("Value", "1,5"))), ZQ_LYNSOR_E_GC_GENERIC},
-        {"port is no port", Description(Node("IntReg", "X", At(0, 4, "X"))), ZQ_LYNSOR_E_GC_GENERIC},
         {"deep nesting",
          Description(HostInteger("X", 1) + Repeat(50'000, [](int) { return "<Group>"; }) +
                      Repeat(50'000, [](int) { return "</Group>"; })),
@@ -97,7 +134,7 @@ TEST(Load, HostileFilesGiveStatuses)
         {"external entity",
          "<!DOCTYPE r [<!ENTITY e SYSTEM '" + folder.Write("secret", "7") + "'>]>" +
              Description(Node("Integer", "X", Tag("Value", "&e;"))),
-         ZQ_LYNSOR_E_GC_GENERIC},
+         ZQ_LYNSOR_E_GC_ACCESS},
         {"swelling entities", entities(10, 10), ZQ_LYNSOR_E_GC_GENERIC},
         {"deep entities", entities(50'000, 1), ZQ_LYNSOR_E_GC_GENERIC},
         {"value cycle", Description(first + Node("Integer", "N0", Tag("pValue", "X"))), ZQ_LYNSOR_E_GC_RUNTIME},
