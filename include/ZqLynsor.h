@@ -865,7 +865,10 @@ uint32_t ZQ_LYNSOR_SetStringValue(void* handle, const char* pName, const char* p
  */
 uint32_t ZQ_LYNSOR_SetCommandValue(void* handle, const char* pName);
 
-/** @param[out] pnAccessMode  ZQ_LYNSOR_NODE_ACCESS_*. */
+/**
+ * @param[out] pnAccessMode  ZQ_LYNSOR_NODE_ACCESS_*.
+ * @retval ZQ_LYNSOR_E_PARAMETER  Also when the mode depends on a register that the device fails to give.
+ */
 uint32_t ZQ_LYNSOR_XML_GetNodeAccessMode(void* handle, const char* pName, uint32_t* pnAccessMode);
 
 /** @param[out] pnInterfaceType  ZQ_LYNSOR_NODE_TYPE_*. */

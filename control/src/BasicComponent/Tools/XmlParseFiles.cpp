@@ -122,14 +122,14 @@ public:
         return nClosed != ZQ_LYNSOR_OK ? nClosed : nRet;
     }
 
-    bool Open()
+    /// False when the device refuses the file. Throws when it lacks the file features.
+    bool Open(bool bLogMissingFeatures = false)
     {
-        if (!m_adapter.attach(m_owner.NodeMap()))
-        {
+        if (m_adapter.attach(m_owner.NodeMap()))
+            return m_bOpen = m_adapter.openFile(m_pFileName, m_mode);
+        if (bLogMissingFeatures)
             ZQ_LOG_AS(kLogError, m_pOperation, m_owner.m_chDevID, "Attach failed");
-            throw ZQ_LYNSOR_E_GC_GENERIC;
-        }
-        return m_bOpen = m_adapter.openFile(m_pFileName, m_mode);
+        throw ZQ_LYNSOR_E_GC_GENERIC;
     }
 
     /// Never from the cache: the device may have changed the file by itself.
@@ -267,7 +267,7 @@ uint32_t XmlParse::FileAccessWrite(const char* pLocalPath, const char* pDeviceFi
     CProtocolTransfer transfer(*this, __func__, pDeviceFile, OpenMode::Write);
     const auto upload = [&]() -> uint32_t {
         m_nTotalBytes = content.nSize;
-        if (transfer.Open())
+        if (transfer.Open(true))
             return transfer.Write(content.pBytes.get(), content.nSize);
         ZQ_LOG_AS(kLogError, "FileAccessWrite", m_chDevID, "openFile [%s] failed", pDeviceFile);
         return ZQ_LYNSOR_E_PARAMETER;

@@ -78,9 +78,14 @@ uint32_t XmlParse::QueryNode(const char* pOperation, const char* pName, bool bAr
         query(*pNode);
         return ZQ_LYNSOR_OK;
     }
-    catch (...)
+    catch (const GenericException&)
     {
         return LogTreeFailure(pOperation, m_chDevID, true);
+    }
+    catch (...)  // Here a port's status too.
+    {
+        ZQ_LOG_AS(kLogError, pOperation, m_chDevID, "Unknow Exception");
+        return ZQ_LYNSOR_E_PARAMETER;
     }
 }
 

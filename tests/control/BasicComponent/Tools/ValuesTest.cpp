@@ -74,6 +74,13 @@ TEST(Values, EveryIntegerKindMovesTheRightBytes)
         {"falling converter",
          Converter("IntConverter", "9 - FROM", "9 - TO", Tag("Slope", "Decreasing")) + Node("IntReg", "R", At(0, 1)), 4,
          "\5", -246, 9},
+        {"varying converter",
+         Converter("IntConverter", "FROM &amp; 0xFF", "TO &gt; 127 ? TO - 256 : TO", Tag("Slope", "Varying")) +
+             Node("IntReg", "R", At(0, 1)),
+         -100, "\x9C", INT64_MIN, INT64_MAX},
+        {"signed field, parts in reverse",
+         Node("MaskedIntReg", "X", kSigned + Tag("MSB", 0) + Tag("LSB", 11) + kBig + At(0, 8)), -2, "\xFF\xEF", -2048,
+         2047},
         {"limits do not wrap", Converter("IntConverter", "FROM / 4", "TO * 4") + HostInteger("R", 0), 20, "", INT64_MIN,
          INT64_MAX},
         {"over a float", Node("Integer", "X", Tag("pValue", "R")) + Node("FloatReg", "R", At(0) + kBig), 2,
@@ -168,6 +175,23 @@ TEST(Values, BooleansCommandsAndEnumerationsServeAsVariablesToo)
     ZQ_LYNSOR_ENUM_ENTRY entry{1};
     EXPECT_OK(nodes.GetEnumEntrySymbolic("Mode", &entry));
     EXPECT_STREQ(entry.chSymbolic, "A");
+}
+
+TEST(Values, FormulasSeeTheLimitsOfTheirVariables)
+{
+    const Text common =
+        Node("Float", "Gain", Tag("Value", 3) + Tag("Min", "0.5") + Tag("Max", 8) + Tag("Inc", "0.25")) +
+        HostInteger("Size", 6, Tag("Min", 2) + Tag("Max", 10) + Tag("Inc", 4)) +
+        Node("Integer", "Whole", Tag("pValue", "Gain"));
+    const std::pair<Text, float> cases[] = {
+        {Node("pVariable", "G", "Gain") + Tag("Formula", "G.Max - G.Min + G.Inc + G.Value"), 10.75F},
+        {Node("pVariable", "S", "Size") + Tag("Formula", "(S.Max - S.Min) / S.Inc"), 2},
+        {Tag("Formula", "S.Max") + Node("pVariable", "S.Max", "Size"), 10},
+        {Node("pVariable", "W", "Whole") + Tag("Formula", "W.Min + W.Inc"), 2},
+    };
+    for (const auto& [content, fExpected] : cases)
+        EXPECT_EQ(LoadedNodes(common + Node("SwissKnife", "X", content)).FloatRecord("X").fCurValue, fExpected)
+            << content;
 }
 
 TEST(Values, RecordsTakeWhatFitsThem)
@@ -286,13 +310,18 @@ TEST(Values, EachExceptionArrivesAsItsStatus)
         {std::make_exception_ptr(static_cast<int32_t>(0x82000203)), 0x82000203},
         {std::make_exception_ptr(std::bad_alloc()), 0x82000100},
     };
-    LoadedNodes device(Feature("Integer", "X", 0));
+    LoadedNodes device(Feature("Integer", "X", 0) + HostInteger("Guarded", 0, Tag("pIsAvailable", "X")));
     for (const auto& row : cases)
     {
         device.port.beforeRead = device.port.beforeWrite = [&](int64_t) { std::rethrow_exception(row.first); };
         EXPECT_EQ(device.IntStatus("X"), row.second);
         EXPECT_EQ(device.nodes.SetIntValue("X", 1), row.second);
     }
+
+    // The query for an access mode knows only the node map's own exceptions.
+    uint32_t nMode = 0;
+    device.port.beforeRead = [](int64_t) { throw ZQ_LYNSOR_E_NET_EXCHANGE; };
+    EXPECT_EQ(device.nodes.GetNodeAccessMode("Guarded", &nMode), ZQ_LYNSOR_E_PARAMETER);
 }
 
 }  // namespace
