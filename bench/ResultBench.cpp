@@ -14,6 +14,8 @@ constexpr size_t kLargeImage = 1'000'000;
 constexpr uint32_t kLargeCount = 1000;
 constexpr double kBitsPerSecond = 5e9;
 constexpr int kSmallCount = 300;
+constexpr uint32_t kBursts = 20;
+constexpr uint32_t kBurstLength = 50;
 constexpr int kRounds = 5;
 
 /// Counts the messages that arrive and times the last.
@@ -124,6 +126,22 @@ double Latency(sim::CReader& reader)
     return bench::Median(samples);
 }
 
+/// Results that arrive in one piece, as they do behind a lost TCP segment.
+uint32_t LostInBursts(sim::CReader& reader)
+{
+    sim::Bytes burst;
+    for (uint32_t i = 0; i < kBurstLength; ++i)
+        std::ranges::copy(Message(1000), std::back_inserter(burst));
+    Arrivals arrivals;
+    const LibraryReceiver receiver(reader, 0, arrivals);
+    for (uint32_t i = 0; i < kBursts; ++i)
+    {
+        bench::Require(reader.Results().Send(burst), "sending");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return kBursts * kBurstLength - arrivals.nCount;
+}
+
 }  // namespace
 
 int main()
@@ -144,4 +162,5 @@ int main()
     bench::Report("  lost of " + std::to_string(kRounds * kLargeCount), nLost, nLost == 0 ? "" : "MISS");
     bench::Report("Small result, send to callback / bare TCP wake-up", Median(latencies), Median(bareLatencies), "us",
                   6);
+    bench::Report("  lost of 1000 in bursts of 50", LostInBursts(reader), "");
 }

@@ -19,6 +19,9 @@ public:
     bool Commit(BUF_LIST_NODE* pNode);
     void Discard(BUF_LIST_NODE* pNode);
 
+    /// True when the next Commit pushes out no frame.
+    bool HasRoom() { return QueuedCount() < m_lent.GetNodeNum() && HasFreeNode(); }
+
     int32_t QueuedCount() const { return m_received.GetFilledNum(); }
     /// Drops the oldest frames until no more than nKeep are queued, and returns how many it dropped.
     int32_t Trim(int32_t nKeep);

@@ -1,8 +1,10 @@
 #include "common/BufList.h"
+#include "common/CatchUp.h"
 #include "common/DataNodeList.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 TEST(DataNodeList, HoldsTheCountAskedForOrItsDefault)
@@ -108,4 +110,20 @@ TEST(BufList, AllocatesOnlyWhatChanges)
     ASSERT_EQ(pool.ReCreateNodes(1, 0, 0), 0);
     EXPECT_EQ(pool.GetEmptyNode(), nullptr);
     EXPECT_EQ(pool.GetEmptyNodeWithoutBuffer(), pNode);
+}
+
+TEST(CatchUp, AProducerWaitsOnlyForAConsumerThatWasIdle)
+{
+    CCatchUp catchUp(3'600'000);
+    std::atomic<bool> bRoom = false;
+    const auto awaitRoom = [&] { catchUp.AwaitRoom([&] { return bRoom.load(); }); };
+    awaitRoom();  // Nobody has asked for a frame yet, so this returns.
+
+    catchUp.Idle([] { return true; });
+    auto producer = std::async(std::launch::async, awaitRoom);
+    catchUp.MadeRoom();
+    EXPECT_EQ(producer.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    bRoom = true;
+    catchUp.MadeRoom();
+    producer.get();
 }

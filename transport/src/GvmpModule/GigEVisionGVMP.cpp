@@ -159,7 +159,7 @@ uint32_t CGigEVisionGVMP::GetImageBuffer(uint8_t** ppBuffer, ZQ_GIGE_FRAME_OUT_I
             ZQ_LOG_WARNING(m_deviceTag, "WaitFrame Is Set, But Data Is Already Delete!");
         if (!bStarted && !bWoken)
             SleepMs(std::min(nTimeoutMs, kStoppedPollMs));
-        if (!bStarted || !WaitFrame(deadline))
+        if (!bStarted || !m_catchUp.Idle([&] { return WaitFrame(deadline); }))
             return ZQ_LYNSOR_E_NODATA;
     }
 }
@@ -179,6 +179,7 @@ uint32_t CGigEVisionGVMP::GetFrame(uint8_t*& pBuffer, ZQ_GIGE_FRAME_OUT_INFO& in
         return ZQ_LYNSOR_E_NODATA;
     }
 
+    m_catchUp.MadeRoom();
     pBuffer = pNode->main.Data();
     info = Describe(*pNode->info.As<GVMP_FRAME_INFO>());
     ZQ_LOG_TRACE(m_deviceTag,
@@ -215,6 +216,7 @@ uint32_t CGigEVisionGVMP::FreeImageBuffer(const uint8_t* pBuffer)
         ZQ_LOG_INFO(m_deviceTag, "No such User Node, ReleaseFrame Failed, Mark[%x]", LowBits(pBuffer));
         return ZQ_LYNSOR_E_PARAMETER;
     }
+    m_catchUp.MadeRoom();
     ZQ_LOG_TRACE(m_deviceTag, "ReleaseFrame[%X]", LowBits(pBuffer));
     return 0;
 }

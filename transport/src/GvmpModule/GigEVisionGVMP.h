@@ -2,7 +2,7 @@
 
 #include "GvmpModule/GvmpReader.h"
 #include "NetModule/ZqTcpServerModule.h"
-#include "common/Event.h"
+#include "common/CatchUp.h"
 #include "common/FrameQueue.h"
 
 #include <memory>
@@ -90,6 +90,7 @@ private:
     bool m_bStarted = false;
     bool m_bFastQuit = false;
     CEvent m_hImageEvent;
+    CCatchUp m_catchUp;
 
     std::atomic<bool> m_bClosing{false};
     CMutex m_socketMutex;

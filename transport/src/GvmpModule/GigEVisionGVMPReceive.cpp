@@ -146,6 +146,10 @@ void CGigEVisionGVMP::ProcessFrame(CGvmpReader& reader, GVMP_FRAME_INFO& info, C
 
 void CGigEVisionGVMP::ProcessCommitedNode(const GVMP_FRAME_INFO& info, CAlignedBuffer& buffer)
 {
+    m_catchUp.AwaitRoom([this] {
+        std::lock_guard lock(m_poolMutex);
+        return m_frames.HasRoom();
+    });
     {
         std::lock_guard lock(m_poolMutex);
         BUF_LIST_NODE* pNode = GetSpareNode();

@@ -47,6 +47,10 @@ CStreamChannel::StoreResult CStreamChannel::Store(const ZQ_LYNSOR_FRAME_OUT& fra
     const uint64_t nSize = SizeWithChunks(frame.stFrameInfo);
     const uint64_t nSizeWithSlack = nSize + nSize / 8;
 
+    m_catchUp.AwaitRoom([this] {
+        const std::lock_guard lock(m_mutex);
+        return m_queue.HasRoom();
+    });
     std::unique_lock lock(m_mutex);
     BUF_LIST_NODE* pNode = m_queue.GetSpareNode();
     if (!pNode)
@@ -68,6 +72,11 @@ CStreamChannel::StoreResult CStreamChannel::Store(const ZQ_LYNSOR_FRAME_OUT& fra
     return StoreResult::Queued;
 }
 
+bool CStreamChannel::WaitFrame(const Deadline& deadline)
+{
+    return m_catchUp.Idle([&] { return m_hGetFrameEvent.Wait(deadline); });
+}
+
 uint32_t CStreamChannel::Lend(ZQ_LYNSOR_FRAME_OUT& frame)
 {
     const std::lock_guard lock(m_mutex);
@@ -77,6 +86,7 @@ uint32_t CStreamChannel::Lend(ZQ_LYNSOR_FRAME_OUT& frame)
     if (!pNode)
         return ZQ_LYNSOR_E_NODATA;
 
+    m_catchUp.MadeRoom();
     frame.pBufAddr = pNode->main.Data();
     frame.stFrameInfo = *pNode->info.As<ZQ_LYNSOR_FRAME_OUT_INFO>();
     return ZQ_LYNSOR_OK;
@@ -85,6 +95,7 @@ uint32_t CStreamChannel::Lend(ZQ_LYNSOR_FRAME_OUT& frame)
 uint32_t CStreamChannel::Return(const ZQ_LYNSOR_FRAME_OUT& frame)
 {
     const std::lock_guard lock(m_mutex);
+    m_catchUp.MadeRoom();
     return m_queue.Return(frame.pBufAddr) ? ZQ_LYNSOR_OK : ZQ_LYNSOR_E_PARAMETER;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Modules/ProtocolManager/Stream/FrameRecords.h"
-#include "common/Event.h"
+#include "common/CatchUp.h"
 #include "common/FrameQueue.h"
 
 namespace nsZqLynsor {
@@ -31,11 +31,13 @@ public:
 
     /// Signalled for every frame that is queued.
     CEvent& FrameEvent() { return m_hGetFrameEvent; }
+    bool WaitFrame(const Deadline& deadline);
 
 private:
     CMutex m_mutex;
     CFrameQueue m_queue;
     CEvent m_hGetFrameEvent;
+    CCatchUp m_catchUp;
 };
 
 }  // namespace nsZqLynsor

@@ -267,7 +267,7 @@ uint32_t CStreamGrab::GetImageBuffer(ZQ_LYNSOR_FRAME_OUT* pFrame, uint32_t nChan
         if (const uint32_t nRet = channel.Lend(*pFrame); nRet != ZQ_LYNSOR_E_NODATA)
             return nRet;
         ZQ_LOG_ERROR(m_deviceId, "WaitFrame  nRemainMillsec[%d]  nChannelID[%d]", deadline.RemainingMs(), nChannel);
-        if (!channel.FrameEvent().Wait(deadline))
+        if (!channel.WaitFrame(deadline))
             break;
     }
     return ZQ_LYNSOR_E_NODATA;

@@ -3,6 +3,7 @@
 #include "Modules/StandardLayer/BussinessTypeBase.h"
 #include "Modules/StandardLayer/IDCamera/FrameSignal.h"
 #include "Modules/StandardLayer/IDCamera/ResultAreas.h"
+#include "common/CatchUp.h"
 #include "common/DataNodeList.h"
 #include "common/Thread.h"
 
@@ -62,6 +63,7 @@ private:
         CDataNodeList cRecvBufList;  ///< Under the mutex.
         bool bHasQueue = false;
         CFrameSignal frameQueued;
+        CCatchUp catchUp;
         std::atomic<bool> bEnabled = false;
         CResultBuffer workAreas;  ///< The thread's.
         CThread thread;
@@ -102,7 +104,7 @@ private:
     uint32_t RefuseIdleChannel(const char* pFunction, uint32_t nChannel) const;
     bool CanExpectFrame(uint32_t nChannel);
     template <typename TryTake>
-    bool WaitForFrame(CFrameSignal& signal, uint32_t nTimeoutMs, TryTake tryTake);
+    bool WaitForFrame(CFrameSignal& signal, std::span<Channel> channels, uint32_t nTimeoutMs, TryTake tryTake);
     bool TakeOldestFrame(uint32_t nChannel, const FrameTaker& take);
     void LogPolledFrame(const FrameInfo& frame) const;
     void LogPolledCode(const FrameInfo& frame, uint32_t nIndex) const;

@@ -121,8 +121,12 @@ uint32_t CCodeReader::AddDataNode(const unsigned char* pImage, const FrameInfo& 
         return ZQ_LYNSOR_OK;
 
     Channel& channel = m_channels[frame.nChannelID];
-    std::unique_lock lock(channel.mutex);
     CDataNodeList& queue = channel.cRecvBufList;
+    channel.catchUp.AwaitRoom([&] {
+        const std::lock_guard lock(channel.mutex);
+        return queue.CanWrite();
+    });
+    std::unique_lock lock(channel.mutex);
     if (!queue.CanWrite())
     {
         ZQ_LOG_WARNING(m_strDevID, "Have no buffer, so drop the early node");
@@ -285,7 +289,7 @@ void CCodeReader::EndWaitingPolls()
 }
 
 template <typename TryTake>
-bool CCodeReader::WaitForFrame(CFrameSignal& signal, uint32_t nTimeoutMs, TryTake tryTake)
+bool CCodeReader::WaitForFrame(CFrameSignal& signal, std::span<Channel> channels, uint32_t nTimeoutMs, TryTake tryTake)
 {
     const auto deadline = Deadline::AfterMs(nTimeoutMs == ZQ_LYNSOR_INFINITE ? kWaitForever : int64_t{nTimeoutMs});
     const uint32_t nEndings = m_nPollEndings;
@@ -296,7 +300,15 @@ bool CCodeReader::WaitForFrame(CFrameSignal& signal, uint32_t nTimeoutMs, TryTak
             return false;
         if (tryTake())
             return true;
-        if (!signal.WaitPast(nSignals, deadline))
+        if (deadline.Expired())
+            return false;
+
+        for (Channel& channel : channels)
+            channel.catchUp.BeginIdle();
+        const bool bSignalled = signal.WaitPast(nSignals, deadline);
+        for (Channel& channel : channels)
+            channel.catchUp.EndIdle();
+        if (!bSignalled)
             return false;
     }
 }
@@ -321,7 +333,7 @@ uint32_t CCodeReader::GetOneFrameTimeout(const FrameTaker& take, uint32_t nTimeo
         }
         return false;
     };
-    if (WaitForFrame(m_anyFrameQueued, nTimeoutMs, takeFromAny))
+    if (WaitForFrame(m_anyFrameQueued, std::span(m_channels).first(nChannelCount), nTimeoutMs, takeFromAny))
         return ZQ_LYNSOR_OK;
     ZQ_LOG_ERROR(m_strDevID, "The bWaitObject0 is false");
     return ZQ_LYNSOR_E_NODATA;
@@ -346,7 +358,7 @@ uint32_t CCodeReader::GetOneFrameTimeoutByChannel(const FrameTaker& take, uint32
         ZQ_LOG_ERROR(m_strDevID, "The enable of channel[%d] is false", nChannel);
         return ZQ_LYNSOR_E_NODATA;
     }
-    if (WaitForFrame(channel.frameQueued, nTimeoutMs, [&] { return TakeOldestFrame(nChannel, take); }))
+    if (WaitForFrame(channel.frameQueued, {&channel, 1}, nTimeoutMs, [&] { return TakeOldestFrame(nChannel, take); }))
         return ZQ_LYNSOR_OK;
     ZQ_LOG_ERROR(m_strDevID, "The ZQ_WaitForSingleEvent is not equal 0");
     return ZQ_LYNSOR_E_NODATA;
@@ -378,6 +390,7 @@ bool CCodeReader::TakeOldestFrame(uint32_t nChannel, const FrameTaker& take)
     take(pNode->main, frame);
     LogPolledFrame(frame);
     channel.cRecvBufList.ReleaseReadNode();
+    channel.catchUp.MadeRoom();
     return true;
 }
 
