@@ -79,7 +79,7 @@ void CStreamChannel::Transmit(const Block& block, uint32_t nFirst, uint32_t nLas
     const Packetizer packetizer = CurrentPacketizer();
     const size_t nSegmentSize = packetizer.DatagramSize();
     const size_t nBurstLimit = std::min(kMaxBurstBytes, kMaxBurstDatagrams * nSegmentSize);
-    const uint16_t nStatus = bResent ? stream_status::kResent : 0;
+    const uint16_t nStatus = bResent ? m_nResentStatus.load() : 0;
 
     Bytes burst;
     const auto flush = [&] {

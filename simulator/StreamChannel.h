@@ -47,6 +47,9 @@ public:
     /// Runs inside Send after each burst of at most 64 KB: the place to keep a pace. Not to be changed meanwhile.
     void SetPacer(std::function<void()> pacer) { m_pacer = std::move(pacer); }
 
+    /// Not every device marks the packets that it sends again.
+    void SetResentStatus(uint16_t nStatus) { m_nResentStatus = nStatus; }
+
     /// Larger test packets do not get through.
     void SetPathMtu(uint32_t nMtu) { m_nPathMtu = nMtu; }
 
@@ -71,6 +74,7 @@ private:
     const bool m_bExtendedIds;
     const CSocket m_socket;
     std::function<void()> m_pacer;
+    std::atomic<uint16_t> m_nResentStatus = stream_status::kResent;
     std::atomic<uint32_t> m_nPathMtu = UINT32_MAX;
     std::atomic<uint64_t> m_nBytesSent = 0;
     std::atomic<uint64_t> m_nPacketsLost = 0;

@@ -55,6 +55,25 @@ TEST(RawMode, BothResultFormsArriveWithTheirImage)
     }
 }
 
+TEST(RawMode, FrameBehindAnOversizedOneArrivesWithItsResult)
+{
+    sim::CReader reader;
+    reader.SetInteger("RawModeEnable", 1);
+    reader.SetInteger("Width", kWidth);
+    reader.SetInteger("Height", 10);
+    reader.SetInteger("PayloadSize", kWidth * 10);
+    sim::CStreamChannel stream(reader);
+    const ReaderHandle handle(reader);
+    ASSERT_EQ(handle.Grab(), ZQ_LYNSOR_OK);
+
+    ASSERT_TRUE(stream.Send(WithChunks(1, {.codes = {{"too large"}}})));
+    ASSERT_TRUE(stream.Send(WithChunks(2, {.codes = {{"next"}}})));
+    const PolledFrame frame = handle.Poll();
+    ASSERT_EQ(frame.nStatus, ZQ_LYNSOR_OK);
+    EXPECT_TRUE(frame.Image() == Pixels(2));
+    EXPECT_EQ(frame.Code(), "next");
+}
+
 TEST(RawMode, OnlyTheOutputChannelIsPolledAndItsChangeIsReported)
 {
     sim::CReader reader({.nChannels = 3});

@@ -301,10 +301,28 @@ TEST_F(GvspReceiver, LatePacketsApplyToTheirOwnBlock)
     Feed(third, 4);
     ExpectFrame(third.data);
     ExpectFrame(Image(4).data);
-    Pass(100);
-    Feed(third, 4, sim::stream_status::kResent);
-    Pass(100);
-    EXPECT_THAT(TakeIds(), IsEmpty());
+}
+
+TEST_F(GvspReceiver, AnswerForAFrameThatHasGoneDoesNotBringItBack)
+{
+    for (const uint16_t nStatus : {sim::stream_status::kResent, uint16_t{0}})
+    {
+        Configure();
+        for (uint64_t nId = 1; nId <= 3; ++nId)
+            FeedBlock(Image(nId), {0, 4});
+        Pass(100);
+        EXPECT_THAT(TakeIds(), ElementsAre(1, 2, 3));
+
+        for (const auto& [nId, nPacketId] : {std::pair{2, 0}, {1, 4}})
+        {
+            Pass(100);
+            Feed(Image(nId), nPacketId, nStatus);
+        }
+        FeedBlock(Image(1, 5));  // The device restarts.
+        ExpectFrame(Image(1, 5).data);
+        Pass(100);
+        EXPECT_THAT(TakeIds(), IsEmpty());
+    }
 }
 
 TEST_F(GvspReceiver, OverrunDiscardsItsOwnBlockOnly)

@@ -108,16 +108,32 @@ protected:
     ZQ_GIGE_START_PARAM m_param{.nWidth = kWidth, .nPixelFormat = sim::kMono8, .nChunkCount = 4, .nRawRunMode = 1};
 };
 
-class RawStreamForms : public RawStream, public testing::WithParamInterface<bool>
+/// The ways in which devices differ.
+struct Form
+{
+    sim::Packetizer packetizer;
+    uint16_t nResentStatus;
+};
+
+void PrintTo(const Form& form, std::ostream* pOut)
+{
+    *pOut << (form.packetizer.bExtendedIds ? "Extended" : "Standard") << form.packetizer.nPacketSize;
+}
+
+class RawStreamForms : public RawStream, public testing::WithParamInterface<Form>
 {
     void SetUp() override
     {
         RawStream::SetUp();
-        UseStream(GetParam());
+        UseStream(GetParam().packetizer.bExtendedIds);
+        m_stream->SetResentStatus(GetParam().nResentStatus);
+        m_reader.Memory().SetRegister(sim::reg::kStreamPacketSize, GetParam().packetizer.nPacketSize);
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(ExtendedIds, RawStreamForms, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Devices, RawStreamForms,
+                         testing::Values(Form{{1500, false}, sim::stream_status::kResent}, Form{{1500, true}, 0},
+                                         Form{{999, false}, 0}, Form{{8164, true}, sim::stream_status::kResent}));
 
 TEST_P(RawStreamForms, LargeFramesOfEveryKindArriveExactAcrossTheWrap)
 {
@@ -167,7 +183,7 @@ TEST_P(RawStreamForms, RandomLossIsMadeGoodByResend)
                                         sim::ChunkBlock(ids[i], data, {})};
             const sim::Block& block = kinds[i % 3];
             // Chance alone would seldom hit a leader or a trailer. The last block closes the one before it.
-            const uint32_t nTrailerId = sim::Packetizer{1500, GetParam()}.TrailerId(block);
+            const uint32_t nTrailerId = GetParam().packetizer.TrailerId(block);
             const bool bLast = i + 1 == std::size(ids);
             m_stream->SetFate([=, random = sim::LoseRandomly(fLoss, i)](const sim::PacketOnWire& packet) {
                 if (!packet.bResent && packet.nPacketId == 0 && i % 2 == 0)
@@ -262,30 +278,55 @@ TEST_F(RawStream, CopyOutTellsTheSizeItNeedsAndKeepsTheFrame)
     EXPECT_EQ(Take(0).nStatus, ZQ_LYNSOR_E_NODATA);
 }
 
-TEST_F(RawStream, OversizedFramesGrowEveryBufferIncludingALentOne)
+TEST_F(RawStream, FrameRightBehindAnOversizedOneArrivesWhole)
+{
+    // The pairs are small enough for any socket buffer, and follow each other without a pause.
+    m_stream->SetPacer({});
+    Start(1);
+    uint64_t nId = 0;
+    for (uint32_t nHeight = 4; nHeight < 50; nHeight += 6)
+    {
+        // Only its trailer tells the size of chunk data, when the first frame is already spoilt.
+        const sim::Bytes pixels = sim::Pattern(kWidth * nHeight);
+        ASSERT_TRUE(m_stream->Send(sim::ChunkBlock(++nId, pixels, {})));
+        ASSERT_TRUE(m_stream->Send(sim::ChunkBlock(++nId, pixels, {})));
+        ExpectWhole(nId, pixels);
+
+        // A leader tells it in time.
+        const sim::Block image = Image(++nId, nHeight + 3);
+        ASSERT_TRUE(m_stream->Send(image));
+        ExpectWhole(nId, image.data);
+        ASSERT_FALSE(HasFailure());
+    }
+}
+
+TEST_F(RawStream, LentBuffersGrowWhenTheyComeBack)
 {
     Start(100, 2);
-    uint64_t nId = 1;
-    ASSERT_TRUE(m_stream->Send(Image(nId)));
-    uint8_t* pLent = nullptr;
+    uint64_t nId = 0;
+    uint8_t* lent[2] = {};
     ZQ_GIGE_FRAME_OUT_INFO info{};
-    ASSERT_EQ(ZQ_GIGE_GetImageBuffer(m_handle, &pLent, &info, kLongWaitMs), 0u);
-
-    // Growth runs beside the stream, so a frame or two may go before it is done.
-    const auto growTo = [&](const std::function<sim::Block(uint64_t)>& make, size_t nSize) {
-        ASSERT_TRUE(Eventually([&] { return m_stream->Send(make(++nId)) && Take(100).data.size() == nSize; }));
-    };
-    growTo([](uint64_t n) { return Image(n, 200); }, 200'000);
-    growTo([](uint64_t n) { return sim::ChunkBlock(n, sim::Pattern(400'000), {}); }, 400'000);
-    EXPECT_TRUE(std::ranges::equal(std::span(pLent, info.nFrameLen), Image(1).data));
-    EXPECT_EQ(ZQ_GIGE_FreeImageBuffer(m_handle, pLent), 0u);
-
-    ASSERT_TRUE(Eventually([&] { return Statistics().nLastBlockId == nId; }));
-    ASSERT_EQ(ZQ_GIGE_ClearImageBuffer(m_handle), 0u);
-    for (int i = 0; i < 6; ++i)
+    for (uint8_t*& pBuffer : lent)
     {
-        ASSERT_TRUE(m_stream->Send(Image(++nId, 400)));
-        ExpectWhole(nId, Image(nId, 400).data);
+        ASSERT_TRUE(m_stream->Send(Image(++nId)));
+        ASSERT_EQ(ZQ_GIGE_GetImageBuffer(m_handle, &pBuffer, &info, kLongWaitMs), 0u);
+    }
+    ASSERT_TRUE(m_stream->Send(Image(++nId, 400)));
+    ExpectWhole(nId, Image(nId, 400).data);
+    for (const uint64_t nLentId : {1, 2})
+    {
+        EXPECT_TRUE(std::ranges::equal(std::span(lent[nLentId - 1], info.nFrameLen), Image(nLentId).data));
+        EXPECT_EQ(ZQ_GIGE_FreeImageBuffer(m_handle, lent[nLentId - 1]), 0u);
+    }
+
+    // Chunk data, which a buffer that is still small would lose; two at a time, so that every buffer has its turn.
+    const sim::Bytes pixels = sim::Pattern(390'000);
+    for (int i = 0; i < 3; ++i, nId += 2)
+    {
+        for (const uint64_t nNext : {nId + 1, nId + 2})
+            ASSERT_TRUE(m_stream->Send(sim::ChunkBlock(nNext, pixels, {})));
+        for (const uint64_t nNext : {nId + 1, nId + 2})
+            ExpectWhole(nNext, pixels);
     }
 }
 

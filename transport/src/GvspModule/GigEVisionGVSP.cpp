@@ -16,6 +16,9 @@ constexpr int kReadTimeoutMs = 10;
 /// Datagrams up to this size are wake-up calls, not packets.
 constexpr size_t kMaxWakeUpSize = 5;
 
+/// Growing takes well under a millisecond. This only keeps a callback that hangs from stopping the stream.
+constexpr int kGrowthTimeoutMs = 1000;
+
 constexpr size_t kMaxInterEvents = 64;
 
 }  // namespace
@@ -31,7 +34,7 @@ uint32_t CGigEVisionGVSP::Init(const char* pDevID)
     {
         return ZQ_LYNSOR_E_RESOURCE;
     }
-    if (!m_hImageEvent || !m_hInterEvent || !m_hResendEvent)
+    if (!m_hImageEvent || !m_hInterEvent || !m_hResendEvent || !m_hGrownEvent)
     {
         ZQ_LOG_ERROR(m_chDevID, "CreateEvent error: %#x", ZQ_GetLastError());
         return ZQ_LYNSOR_E_RESOURCE;
@@ -63,6 +66,7 @@ void CGigEVisionGVSP::StopRecv()
 {
     m_bRunning = false;
     m_hResendEvent.Set();
+    m_hGrownEvent.Set();
 }
 
 void CGigEVisionGVSP::Stop()
@@ -76,6 +80,7 @@ void CGigEVisionGVSP::Stop()
     m_nBlockIdHigh = 0;
     m_nCurBlockId = 0;
     m_bIdle = false;
+    m_askedBlockIds = {};
     m_stLastBlock = {};
     m_lstInterEvent.clear();
     m_bBufferTooSmallReported = false;
@@ -140,17 +145,34 @@ void CGigEVisionGVSP::GVSPThreadProc()
 
 void CGigEVisionGVSP::ProcessDatagrams(int nCount)
 {
-    const auto nNow = static_cast<uint64_t>(GetMonotonicMillis());
-    const std::lock_guard lock(m_hNodeMutex);
+    auto nNow = static_cast<uint64_t>(GetMonotonicMillis());
+    std::unique_lock lock(m_hNodeMutex);
     for (int i = 0; i < nCount; ++i)
     {
         const auto datagram = m_recvBatch.Datagram(i);
         if (datagram.size() <= kMaxWakeUpSize || m_recvBatch.SourcePort(i) == ZQ_GIGE_GVCP_PORT)
             continue;
+
+        const bool bWasReported = m_bBufferTooSmallReported;
         if (const uint32_t nRet = ParseGvspPacket(datagram, nNow))
             ZQ_LOG_AS(kLogError, "GVSPThreadProc", m_chDevID, "ParseGvspPacket error, nRet[%#x]", nRet);
+        if (m_bBufferTooSmallReported && !bWasReported)
+        {
+            AwaitLargerBuffers(lock);
+            nNow = static_cast<uint64_t>(GetMonotonicMillis());
+        }
     }
     ProcessTimeouts(nNow);
+}
+
+/// The packets that follow are safe in the socket meanwhile; read now, they would overflow the old buffers.
+void CGigEVisionGVSP::AwaitLargerBuffers(std::unique_lock<CMutex>& lock)
+{
+    m_hGrownEvent.Reset();
+    lock.unlock();
+    if (m_bRunning)
+        m_hGrownEvent.Wait(kGrowthTimeoutMs);
+    lock.lock();
 }
 
 void CGigEVisionGVSP::PushInterEvent(const GVSP_INTER_EVENT& event)
@@ -185,4 +207,5 @@ void CGigEVisionGVSP::ClearBufferTooSmallFlag()
 {
     const std::lock_guard lock(m_hNodeMutex);
     m_bBufferTooSmallReported = false;
+    m_hGrownEvent.Set();
 }

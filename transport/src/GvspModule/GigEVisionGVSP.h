@@ -6,7 +6,9 @@
 #include "common/Mutex.h"
 #include "common/Thread.h"
 
+#include <array>
 #include <atomic>
+#include <mutex>
 
 class CNetUdp;
 
@@ -104,6 +106,8 @@ public:
     uint32_t GetFreeLockNodeNum() const;
     /// Exchanges the storage's buffer for a larger one and keeps what was received. Fails while it is lent.
     uint32_t RemapNodeBuffer(GVSP_FRAME_STORAGE& storage, CAlignedBuffer& buffer);
+    /// No packet is placed while the result lives, so several of the calls above act as one.
+    [[nodiscard]] std::unique_lock<CMutex> PauseAssembly() { return std::unique_lock(m_hNodeMutex); }
 
     /// The counters since the last Start.
     ZQ_GIGE_NET_TRANS_INFO GetStatisticsInfo() const;
@@ -114,7 +118,8 @@ public:
     bool WaitInterEvent(int64_t nTimeoutMs) { return m_hInterEvent.Wait(nTimeoutMs); }
     void SetInterEvent() { m_hInterEvent.Set(); }
     uint32_t PopInterEvent(GVSP_INTER_EVENT& event);
-    /// A buffer that is too small is reported once; this allows the next report.
+    /// A buffer that is too small is reported once, and the receive thread then waits for this answer. It also allows
+    /// the next report.
     void ClearBufferTooSmallFlag();
 
 private:
@@ -124,6 +129,7 @@ private:
     void GVSPThread();
     void GVSPThreadProc();
     void ProcessDatagrams(int nCount);
+    void AwaitLargerBuffers(std::unique_lock<CMutex>& lock);
     void ResetStatistics();
     void PushInterEvent(const GVSP_INTER_EVENT& event);
     void ReportBufferTooSmall(GVSP_BUFFER_NODE& node, uint32_t nNeededSize);
@@ -138,6 +144,7 @@ private:
     void RememberDescription(GVSP_BUFFER_NODE& node);
     GVSP_BUFFER_NODE* SelectPacketNode();
     uint64_t BlockIdJump() const;
+    bool AnswersRequest() const;
     void ProcessAfterBlock(uint64_t nJump);
     bool ProcessSameBlockPacket(GVSP_BUFFER_NODE& node);
     void CloseUnfinishedBlock();
@@ -195,6 +202,9 @@ private:
     uint64_t m_nLastPacketTime = 0;
     bool m_bIdle = false;  ///< The stream has been silent for the receive time-out.
 
+    /// The last blocks that packets were asked for, newest first.
+    std::array<uint64_t, 16> m_askedBlockIds{};
+
     /// What a block is taken to be until its own leader comes: the same as the one before.
     struct BlockDescription
     {
@@ -213,6 +223,7 @@ private:
     CEvent m_hImageEvent;
     CEvent m_hInterEvent;
     CEvent m_hResendEvent;
+    CEvent m_hGrownEvent;
     CDatagramBatch m_recvBatch;
     std::atomic<bool> m_bRunning = false;
     CThread m_hRecvThread;

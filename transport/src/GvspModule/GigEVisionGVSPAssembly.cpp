@@ -244,7 +244,8 @@ GVSP_BUFFER_NODE* CGigEVisionGVSP::SelectPacketNode()
     if (const uint64_t nJump = BlockIdJump())
         ProcessAfterBlock(nJump);
     m_nLastPacketTime = m_nNow;
-    m_bIdle = false;
+    if (m_stPacket.nBlockId == m_nCurBlockId)
+        m_bIdle = false;
     return FindUnfinishedNode(m_stPacket.nBlockId);
 }
 
@@ -259,10 +260,7 @@ uint64_t CGigEVisionGVSP::BlockIdJump() const
 
     // After silence any other id is a new block, since the device may have restarted. An answer to a resend request
     // is not: it can come that late.
-    const GVSP_BUFFER_NODE* pNode = FindUnfinishedNode(nId);
-    const bool bAnswer =
-        m_stPacket.nStatus == gvsp::kStatusResent || (pNode && pNode->lostList.Awaits(m_stPacket.nPacketId));
-    const bool bRestart = m_bIdle && !bAnswer;
+    const bool bRestart = m_bIdle && !AnswersRequest();
 
     if (nId > m_nCurBlockId)
     {
@@ -275,6 +273,16 @@ uint64_t CGigEVisionGVSP::BlockIdJump() const
     if (nBehind >= kBlockIdPeriod)
         return bRestart ? 1 : 0;
     return bRestart || nBehind > kHalfBlockIdPeriod ? kBlockIdPeriod - nBehind : 0;
+}
+
+/// Not every device marks its answers, and they can come when their frame has gone.
+bool CGigEVisionGVSP::AnswersRequest() const
+{
+    const GVSP_BUFFER_NODE* pNode = FindUnfinishedNode(m_stPacket.nBlockId);
+    if (m_stPacket.nStatus == gvsp::kStatusResent || (pNode && pNode->lostList.Awaits(m_stPacket.nPacketId)))
+        return true;
+    const bool bFirstOfAStream = m_stPacket.nBlockId == 1 && m_stPacket.nPacketId == 0;
+    return !bFirstOfAStream && std::ranges::count(m_askedBlockIds, m_stPacket.nBlockId) != 0;
 }
 
 void CGigEVisionGVSP::ProcessAfterBlock(uint64_t nJump)

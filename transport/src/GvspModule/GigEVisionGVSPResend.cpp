@@ -5,7 +5,7 @@
 #include "common/Clock.h"
 #include "common/Log.h"
 
-#include <mutex>
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +47,11 @@ void CGigEVisionGVSP::RequestResend(GVSP_BUFFER_NODE& node, const GVSP_LOST_RANG
         return;
     const GVSP_RESEND_REQUEST request{node.block.nBlockId, range.nStartId, range.nRequestEndId, 0};
     m_pfnLostCallback(&request, m_pLostCallbackUser);
+    if (node.block.nRequestResendPacketCount == 0)
+    {
+        std::shift_right(m_askedBlockIds.begin(), m_askedBlockIds.end(), 1);
+        m_askedBlockIds.front() = node.block.nBlockId;
+    }
     node.block.nRequestResendPacketCount += range.Count();
 }
 

@@ -101,9 +101,8 @@ void CRawStream::InterEventProc()
         }
         else if (event.nType == GVSP_INTER_EVENT::kBufferTooSmall)
         {
-            // Re-armed first: a still larger frame that comes during the growth is then not missed.
-            m_receiver.ClearBufferTooSmallFlag();
             OnBufferTooSmall(event);
+            m_receiver.ClearBufferTooSmallFlag();
         }
     }
 }

@@ -76,6 +76,7 @@ uint32_t CRawStream::GetImageBuffer(uint8_t*& pBuffer, ZQ_GIGE_FRAME_OUT_INFO& o
 uint32_t CRawStream::FreeImageBuffer(const uint8_t* pBuffer)
 {
     const std::lock_guard lock(m_hBufListMutex);
+    const auto pause = m_receiver.PauseAssembly();  // A buffer that missed a growth must not be written first.
     const uint32_t nRet = m_receiver.FreeImageBuffer(pBuffer);
     if (nRet == 0 && m_nWantedSize != 0)
         GrowBuffers();
