@@ -156,7 +156,6 @@ int main()
         for (unsigned i = 0; i < kRounds; ++i)
         {
             bench::Require(ZQ_LYNSOR_StartGrabbing(handle) == 0, "start");
-            sender.Run(1, 10, delivery.frames);  // Touches the fresh buffers.
             sender.TakeMissingFrames();
             sender.TakeSlowestRate();
             measured.push_back(sender.Run(nGigabits, nFrames, delivery.frames));

@@ -69,6 +69,13 @@ void BufList::ResetAllNodes()
     std::for_each(m_empty.begin(), m_empty.end(), ResetNode);
 }
 
+void BufList::MakeResident()
+{
+    std::lock_guard lock(m_mutex);
+    for (BUF_LIST_NODE& node : m_empty)
+        node.main.MakeResident();
+}
+
 BUF_LIST_NODE* BufList::GetEmptyNode()
 {
     std::lock_guard lock(m_mutex);

@@ -43,6 +43,8 @@ public:
     void ClearNodes();
     /// Puts every node on the empty list, also those in use.
     void ResetAllNodes();
+    /// Takes the memory of the empty nodes' main buffers ahead of their first use.
+    void MakeResident();
 
     /// A node that is not in use; it stays on the empty list.
     BUF_LIST_NODE* GetEmptyNode();

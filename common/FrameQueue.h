@@ -10,6 +10,7 @@ public:
     /// Takes back and drops every frame. False, and no nodes, when there is no memory.
     [[nodiscard]] bool Create(uint32_t nCount, uint32_t nMainSize, uint32_t nInfoSize);
     void Clear();
+    void MakeResident() { m_received.MakeResident(); }
 
     bool HasFreeNode() { return m_received.GetEmptyNode() != nullptr; }
 

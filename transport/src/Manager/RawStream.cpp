@@ -40,6 +40,7 @@ uint32_t CRawStream::InitBufList(size_t nCount)
             storage.chunkList.resize(m_format.nChunkCount);
             if (!storage.buffer.Allocate(m_format.nImageSize, CAlignedBuffer::Fill::Zero))
                 return ZQ_LYNSOR_E_RESOURCE;
+            storage.buffer.MakeResident();  // Left to the receive thread, this would overflow the socket.
         }
     }
     catch (const std::bad_alloc&)

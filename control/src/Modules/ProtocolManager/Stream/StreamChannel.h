@@ -22,6 +22,9 @@ public:
     [[nodiscard]] bool Create(uint32_t nNodeCount, uint32_t nBufferSize);
     void Reset();
 
+    /// Spares the first frames the wait for fresh memory. May not run beside Store.
+    void MakeResident() { m_queue.MakeResident(); }
+
     /// Queues a copy of the image with its chunks behind it. A full queue drops its oldest frame.
     StoreResult Store(const ZQ_LYNSOR_FRAME_OUT& frame);
 

@@ -118,7 +118,11 @@ uint32_t CStreamGrab::StartGrabbing(bool bSendStart)
     ZQ_LOG_DEBUG(m_deviceId, "this [0x%p] Start grabbing begin", this);
     const ZQ_LYNSOR_STREAM_KEY_PARAM key = GetDeviceKeyParam(true);
     for (CStreamChannel& channel : Channels())
+    {
         channel.Reset();  // While fast quit still holds, so that no frame of the last run is handed out.
+        if (key.nRawRunMode == 1)
+            channel.MakeResident();  // Raw frames fill their buffers, and the device does not wait for a slow copy.
+    }
     SetFastQuit(false);
     if (const uint32_t nRet = m_pStream->StartGrabbing(key))
     {
