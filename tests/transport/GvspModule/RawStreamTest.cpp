@@ -330,6 +330,13 @@ TEST_F(RawStream, LentBuffersGrowWhenTheyComeBack)
     }
 }
 
+TEST_F(RawStream, BuffersHaveTheirMemoryBeforeTheFirstPacket)
+{
+    const long nBefore = ResidentBytes();
+    Start(3000, 2);
+    EXPECT_GT(ResidentBytes() - nBefore, 11'000'000);
+}
+
 TEST_F(RawStream, BuffersFollowTheFrameSizeAcrossAStartOfTheResultChannels)
 {
     Start(10);
@@ -416,13 +423,19 @@ TEST_F(RawStream, ProbeFindsTheLargestSizeThatGetsThroughAndRestoresTheDevice)
     // A monitor may not probe: it takes the smaller of what the interface and the device allow.
     ASSERT_EQ(ZQ_GIGE_DisConnectDevice(m_handle), 0u);
     ASSERT_EQ(m_handle.Connect(m_reader, ZQ_GIGE_ACCESS_MONITOR), 0u);
-    for (const auto& [nRegister, nExpected] : {std::pair{1500u, 1500u}, {9000u, 8972u}})
+    for (const auto& [nRegister, nExpected] : {std::pair{1500u, 1500u}, {9000u, 8972u}, {28u, 28u}})
     {
         m_reader.Memory().SetRegister(sim::reg::kStreamPacketSize, nRegister);
         uint32_t nSize = 0;
         EXPECT_EQ(ZQ_GIGE_GetOptimalPacketSize(m_handle, 0, 1, 1, &nSize), 0u);
         EXPECT_EQ(nSize, nExpected);
     }
+
+    // A start replaces an unusable packet size by the last result, which here leaves no room for data either.
+    ASSERT_EQ(ZQ_GIGE_DisConnectDevice(m_handle), 0u);
+    ASSERT_EQ(m_handle.Connect(m_reader), 0u);
+    Start();
+    EXPECT_EQ(Register(sim::reg::kStreamPacketSize), 0x40000000u | 64);
 }
 
 TEST_F(RawStream, SettingsKeepToTheirLimitsAndStates)

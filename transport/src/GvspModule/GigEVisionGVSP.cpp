@@ -145,7 +145,7 @@ void CGigEVisionGVSP::GVSPThreadProc()
 
 void CGigEVisionGVSP::ProcessDatagrams(int nCount)
 {
-    auto nNow = static_cast<uint64_t>(GetMonotonicMillis());
+    double fNow = GetMonotonicMillis();
     std::unique_lock lock(m_hNodeMutex);
     for (int i = 0; i < nCount; ++i)
     {
@@ -154,15 +154,15 @@ void CGigEVisionGVSP::ProcessDatagrams(int nCount)
             continue;
 
         const bool bWasReported = m_bBufferTooSmallReported;
-        if (const uint32_t nRet = ParseGvspPacket(datagram, nNow))
+        if (const uint32_t nRet = ParseGvspPacket(datagram, fNow))
             ZQ_LOG_AS(kLogError, "GVSPThreadProc", m_chDevID, "ParseGvspPacket error, nRet[%#x]", nRet);
         if (m_bBufferTooSmallReported && !bWasReported)
         {
             AwaitLargerBuffers(lock);
-            nNow = static_cast<uint64_t>(GetMonotonicMillis());
+            fNow = GetMonotonicMillis();
         }
     }
-    ProcessTimeouts(nNow);
+    ProcessTimeouts(fNow);
 }
 
 /// The packets that follow are safe in the socket meanwhile; read now, they would overflow the old buffers.

@@ -90,10 +90,10 @@ public:
 
     // What the two threads do, with the time in monotonic milliseconds. The first two leave the locking to the
     // receive loop: others may call them only while the receiver is stopped.
-    uint32_t ParseGvspPacket(std::span<const uint8_t> datagram, uint64_t nNow);
+    uint32_t ParseGvspPacket(std::span<const uint8_t> datagram, double fNow);
     /// Closes a block that fell silent, and lets frames go that have waited long enough.
-    void ProcessTimeouts(uint64_t nNow);
-    void ResendLostPackets(uint64_t nNow);
+    void ProcessTimeouts(double fNow);
+    void ResendLostPackets(double fNow);
 
     // Frames, oldest first.
     uint32_t GetImageBuffer(GVSP_FRAME_STORAGE*& pFrame);
@@ -115,8 +115,10 @@ public:
     /// The image event is set when a frame becomes readable, the inter event when an inter event is queued.
     bool WaitImageEvent(const Deadline& deadline) { return m_hImageEvent.Wait(deadline); }
     void SetImageEvent() { m_hImageEvent.Set(); }
+    void ResetImageEvent() { m_hImageEvent.Reset(); }
     bool WaitInterEvent(int64_t nTimeoutMs) { return m_hInterEvent.Wait(nTimeoutMs); }
     void SetInterEvent() { m_hInterEvent.Set(); }
+    void ResetInterEvent() { m_hInterEvent.Reset(); }
     uint32_t PopInterEvent(GVSP_INTER_EVENT& event);
     /// A buffer that is too small is reported once, and the receive thread then waits for this answer. It also allows
     /// the next report.
@@ -154,7 +156,7 @@ private:
     void GVSPResendThreadProc();
     void AddToLostPacketList(GVSP_BUFFER_NODE& node, uint32_t nStartId, uint32_t nRequestEndId, uint32_t nEndId);
     bool RemoveFromLostPacketList(GVSP_BUFFER_NODE& node, uint32_t nPacketId);
-    void RepeatRequests(GVSP_BUFFER_NODE& node, uint64_t nNow);
+    void RepeatRequests(GVSP_BUFFER_NODE& node, double fNow);
     void RequestResend(GVSP_BUFFER_NODE& node, const GVSP_LOST_RANGE& range);
 
     // Nodes and the frame chain.
@@ -196,10 +198,10 @@ private:
     size_t m_nReadableNum = 0;                    ///< this many at its front are readable.
 
     gvsp::Header m_stPacket;      ///< The packet being parsed.
-    uint64_t m_nNow = 0;          ///< The time of the current pass.
+    double m_fNow = 0;            ///< The time of the current pass.
     uint64_t m_nBlockIdHigh = 0;  ///< Of the last extended header; standard headers keep it.
     uint64_t m_nCurBlockId = 0;
-    uint64_t m_nLastPacketTime = 0;
+    double m_fLastPacketTime = 0;
     bool m_bIdle = false;  ///< The stream has been silent for the receive time-out.
 
     /// The last blocks that packets were asked for, newest first.

@@ -16,9 +16,9 @@ constexpr uint64_t kHalfBlockIdPeriod = 0x7FFF;
 
 }  // namespace
 
-uint32_t CGigEVisionGVSP::ParseGvspPacket(std::span<const uint8_t> datagram, uint64_t nNow)
+uint32_t CGigEVisionGVSP::ParseGvspPacket(std::span<const uint8_t> datagram, double fNow)
 {
-    m_nNow = nNow;
+    m_fNow = fNow;
     m_stStatistics.nReceivedBytes += datagram.size();
     if (const uint32_t nRet = gvsp::ParseHeader(datagram, m_stPacket))
         return nRet;
@@ -41,10 +41,10 @@ uint32_t CGigEVisionGVSP::ParseGvspPacket(std::span<const uint8_t> datagram, uin
     return nRet;
 }
 
-void CGigEVisionGVSP::ProcessTimeouts(uint64_t nNow)
+void CGigEVisionGVSP::ProcessTimeouts(double fNow)
 {
-    m_nNow = nNow;
-    if (nNow > m_nLastPacketTime + m_nGvspTimeout)
+    m_fNow = fNow;
+    if (fNow > m_fLastPacketTime + m_nGvspTimeout)
     {
         CloseUnfinishedBlock();
         m_bIdle = true;
@@ -243,7 +243,7 @@ GVSP_BUFFER_NODE* CGigEVisionGVSP::SelectPacketNode()
 {
     if (const uint64_t nJump = BlockIdJump())
         ProcessAfterBlock(nJump);
-    m_nLastPacketTime = m_nNow;
+    m_fLastPacketTime = m_fNow;
     if (m_stPacket.nBlockId == m_nCurBlockId)
         m_bIdle = false;
     return FindUnfinishedNode(m_stPacket.nBlockId);

@@ -145,7 +145,7 @@ GVSP_BUFFER_NODE* CGigEVisionGVSP::GetWritingNode(uint64_t nBlockId)
 void CGigEVisionGVSP::OutputOneBlock()
 {
     ZQ_LOG_TRACE(m_chDevID, "Commit Buffer: %p", BufferOf(*m_pWritingNode));
-    m_pWritingNode->block.nCommitTime = m_nNow;
+    m_pWritingNode->block.fCommitTime = m_fNow;
     m_frameChain.push_back(m_pWritingNode);
     m_pWritingNode = nullptr;
 }
@@ -178,7 +178,7 @@ bool CGigEVisionGVSP::MayWait(const GVSP_BUFFER_NODE& node)
 {
     if (!m_bResendEnable || node.lostList.LostCount() == 0 || node.lostList.RecoveredCount() >= m_nMaxResendPacketNum)
         return false;
-    if (node.block.bAbnormal || m_nNow > node.block.nCommitTime + m_nResendTimeout)
+    if (node.block.bAbnormal || m_fNow > node.block.fCommitTime + m_nResendTimeout)
         return false;
     return m_nReadableNum != 0 || FindFreeNode();  // Otherwise the next block would find no node.
 }

@@ -12,7 +12,7 @@ namespace {
 constexpr int kResendPeriodMs = 10;
 
 /// A request made later than this before a frame is given up would not be answered in time.
-constexpr uint64_t kAnswerTimeMs = 10;
+constexpr double kAnswerTimeMs = 10;
 
 }  // namespace
 
@@ -20,7 +20,8 @@ void CGigEVisionGVSP::AddToLostPacketList(GVSP_BUFFER_NODE& node, uint32_t nStar
                                           uint32_t nEndId)
 {
     const bool bQuotaLeft = node.block.nRequestedInBlock < m_nMaxResendPacketNum;
-    const GVSP_LOST_RANGE range{nStartId, nRequestEndId, nEndId, bQuotaLeft ? 0 : GVSP_LOST_RANGE::kNeverAsk, m_nNow};
+    const uint32_t nRetryTimes = bQuotaLeft ? 0 : GVSP_LOST_RANGE::kNeverAsk;
+    const GVSP_LOST_RANGE range{nStartId, nRequestEndId, nEndId, nRetryTimes, static_cast<uint64_t>(m_fNow)};
     if (!node.lostList.Add(range))
     {
         ZQ_LOG_ERROR(m_chDevID, "[GetNodeFromFreeList]: GetNodeFromFreeList failed");
@@ -55,20 +56,21 @@ void CGigEVisionGVSP::RequestResend(GVSP_BUFFER_NODE& node, const GVSP_LOST_RANG
     node.block.nRequestResendPacketCount += range.Count();
 }
 
-void CGigEVisionGVSP::ResendLostPackets(uint64_t nNow)
+void CGigEVisionGVSP::ResendLostPackets(double fNow)
 {
     const std::lock_guard lock(m_hNodeMutex);
     for (GVSP_BUFFER_NODE* pNode : std::span(m_frameChain).subspan(m_nReadableNum))
     {
-        if (nNow + kAnswerTimeMs <= pNode->block.nCommitTime + m_nResendTimeout)
-            RepeatRequests(*pNode, nNow);
+        if (fNow + kAnswerTimeMs <= pNode->block.fCommitTime + m_nResendTimeout)
+            RepeatRequests(*pNode, fNow);
     }
     if (m_pWritingNode)
-        RepeatRequests(*m_pWritingNode, nNow);
+        RepeatRequests(*m_pWritingNode, fNow);
 }
 
-void CGigEVisionGVSP::RepeatRequests(GVSP_BUFFER_NODE& node, uint64_t nNow)
+void CGigEVisionGVSP::RepeatRequests(GVSP_BUFFER_NODE& node, double fNow)
 {
+    const auto nNow = static_cast<uint64_t>(fNow);
     for (GVSP_LOST_RANGE& range : node.lostList.Ranges())
     {
         // No limit is above kNeverAsk, so such ranges are left out too.
@@ -96,7 +98,7 @@ void CGigEVisionGVSP::GVSPResendThreadProc()
     }
     while (m_bRunning)
     {
-        ResendLostPackets(static_cast<uint64_t>(GetMonotonicMillis()));
+        ResendLostPackets(GetMonotonicMillis());
         m_hResendEvent.Wait(kResendPeriodMs);
     }
 }

@@ -39,7 +39,7 @@ struct GVSP_BLOCK_STATE
 
     uint32_t nRequestedInBlock = 0;          ///< Packets of first requests, which the quota limits.
     uint32_t nRequestResendPacketCount = 0;  ///< Packets of all requests.
-    uint64_t nCommitTime = 0;                ///< When the block was closed, in milliseconds.
+    double fCommitTime = 0;                  ///< When the block was closed, in milliseconds.
     bool bAbnormal = false;                  ///< Does not fit its buffer, and will be dropped.
 };
 

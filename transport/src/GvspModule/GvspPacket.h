@@ -29,6 +29,7 @@ constexpr uint32_t kPixelFormatJpeg = 0x80180001;
 
 /// The IP and UDP headers, which the device counts into its packet size.
 constexpr uint32_t kIpUdpHeaderSize = 28;
+constexpr uint32_t kMinPacketSize = 64;
 
 /// Buffers grow to what a device announces, so what it may announce has a limit.
 constexpr uint32_t kMaxBlockSize = 256u << 20;

@@ -16,7 +16,6 @@ namespace {
 
 constexpr const char* kVersionText = "V2.0.0.4 (Build 2025/10/10 11:00)";
 constexpr size_t kMaxDeviceTag = 127;
-constexpr int64_t kEthernetPacketSize = 1500;
 
 }  // namespace
 
@@ -172,12 +171,4 @@ uint32_t CGigEVisionManager::RegisterExceptionCallBack(ZQ_GIGE_ExceptionCallBack
 {
     m_pGvcp->RegisterExceptionCallBack(pfnCallBack, pUser);
     return 0;
-}
-
-uint32_t CGigEVisionManager::GetDefaultPacketSize(int64_t nIncrement, int64_t nMinimum, uint32_t* pnPacketSize)
-{
-    if (nIncrement == 0)
-        return ZQ_LYNSOR_E_PARAMETER;
-    const int64_t nOffGrid = std::max<int64_t>(0, (kEthernetPacketSize - nMinimum) % nIncrement);
-    return Tell(static_cast<uint32_t>(kEthernetPacketSize - nOffGrid), pnPacketSize);
 }

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr uint32_t kMinPacketSize = 64;
 constexpr uint64_t kBytesPerChunkEntry = 16;
 constexpr uint64_t kFrameSlack = 2048;
 constexpr uint32_t kStreamDrainMs = 10;
@@ -173,9 +172,10 @@ uint32_t CGigEVisionManager::ReadStreamPacketSettings()
     uint32_t nPacketSize = 0;
     if (const uint32_t nRet = GetStreamPacketSize(&nPacketSize))
         return nRet;
-    if (nPacketSize < kMinPacketSize)
+    if (nPacketSize < gvsp::kMinPacketSize)
     {
-        nPacketSize = m_nOptimalPacketSize;
+        // A monitor's optimum is no better than the register that it was read from.
+        nPacketSize = std::max(m_nOptimalPacketSize, gvsp::kMinPacketSize);
         if (const uint32_t nRet = SetStreamPacketSize(static_cast<uint16_t>(nPacketSize)))
             return nRet;
     }
@@ -231,7 +231,6 @@ uint32_t CGigEVisionManager::GiGEVision_StopAcquisition()
         return ZQ_LYNSOR_E_CALLORDER;
 
     ZQ_LOG_INFO(m_deviceTag, "StopAcquisition start");
-    const double fStart = GetMonotonicMillis();
     StoptAcquisitionGvmpModule();
     const uint32_t nRet = m_nPrivilegeMode == ZQ_GIGE_ACCESS_MONITOR ? 0 : SetStreamDestinationPort(0);
     if (nRet == 0)
@@ -239,7 +238,7 @@ uint32_t CGigEVisionManager::GiGEVision_StopAcquisition()
     m_bStartAcquisition = false;
     StopRawStream();
 
-    m_pRawStream->LogSummary(GetMonotonicMillis() - fStart);
+    m_pRawStream->LogSummary();
     return nRet;
 }
 

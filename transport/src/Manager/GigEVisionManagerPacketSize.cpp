@@ -10,7 +10,6 @@
 namespace {
 
 constexpr uint32_t kEthernetPacketSize = 1500;
-constexpr uint32_t kMinPacketSize = 64;
 constexpr uint32_t kMaxPacketSize = 102400;
 
 constexpr uint32_t kFirstTestSize = 8164;
@@ -31,6 +30,13 @@ struct CGigEVisionManager::PacketSizeGrid
         return static_cast<uint32_t>(nSize - std::max<int64_t>(0, (nSize - nMinimum) % nIncrement));
     }
 };
+
+uint32_t CGigEVisionManager::GetDefaultPacketSize(int64_t nIncrement, int64_t nMinimum, uint32_t* pnPacketSize)
+{
+    if (nIncrement == 0)
+        return ZQ_LYNSOR_E_PARAMETER;
+    return Tell(PacketSizeGrid{0, nIncrement, nMinimum}.AlignDown(kEthernetPacketSize), pnPacketSize);
+}
 
 uint32_t CGigEVisionManager::GiGEVision_GetOptimalPacketSize(int64_t nMaximum, int64_t nIncrement, int64_t nMinimum,
                                                              uint32_t* pnPacketSize)
@@ -75,7 +81,7 @@ uint32_t CGigEVisionManager::GetOptimalPacketSize(const PacketSizeGrid& grid, ui
 /// A monitor may not ask for test packets.
 uint32_t CGigEVisionManager::EstimatePacketSize(const PacketSizeGrid& grid, uint32_t nMtu, uint32_t& nSize)
 {
-    if (nMtu < kMinPacketSize)
+    if (nMtu < gvsp::kMinPacketSize)
         nSize = kEthernetPacketSize;
     else
         nSize = nMtu > kMaxPacketSize ? kMaxPacketSize : (nMtu + 4) / 8 * 8 - gvsp::kIpUdpHeaderSize;

@@ -54,6 +54,8 @@ uint32_t CRawStream::InitBufList(size_t nCount)
 
 uint32_t CRawStream::Start()
 {
+    m_receiver.ResetImageEvent();  // Not at the stop, whose signal must still reach every waiting frame call.
+    m_receiver.ResetInterEvent();
     m_receiver.SetInterEventSwitch({.bBufferTooSmall = true});
     if (const uint32_t nRet = m_receiver.Start())
         return nRet;

@@ -74,7 +74,7 @@ public:
 
     void ResetCounters();
     ZQ_GIGE_NET_TRANS_INFO GetNetTransInfo() const;
-    void LogSummary(double fStopCostMs) const;
+    void LogSummary() const;
 
 private:
     uint32_t InitBufList(size_t nCount);

@@ -207,7 +207,7 @@ ZQ_GIGE_NET_TRANS_INFO CRawStream::GetNetTransInfo() const
     return info;
 }
 
-void CRawStream::LogSummary(double fStopCostMs) const
+void CRawStream::LogSummary() const
 {
     const std::lock_guard lock(m_hBufListMutex);
     const ZQ_GIGE_NET_TRANS_INFO info = m_receiver.GetStatisticsInfo();
@@ -217,7 +217,4 @@ void CRawStream::LogSummary(double fStopCostMs) const
               m_nGetCount.load(), m_nGetCountSucceed, info.nNetReceive,
               m_nThrowAbnormalCount + info.nAbnormalFrameCount, info.nNetLostFrame, info.nThrowInBufList,
               info.nLostPackets);
-    ZQ_LOG_AS(kLogInfo, "GiGEVision_StopAcquisition", m_deviceTag,
-              "StopAcquisition success GetCount[%u], GetCountSucceed[%u], cost[%f]", m_nGetCount.load(),
-              m_nGetCountSucceed, fStopCostMs);
 }
