@@ -549,6 +549,9 @@ uint32_t ZQ_GIGE_GetStreamChannelDestinationAddress(void* handle, uint32_t nChan
 /**
  * Gets ready to receive frames. Telling the device to send them is the caller's part.
  *
+ * A GVSP stream takes the memory for its frames here: two buffers more than ZQ_GIGE_SetImageNodeNum says. They grow
+ * for a larger frame. If that is chunk data, which tells its size only at its end, that one frame is lost.
+ *
  * @retval ZQ_LYNSOR_E_CALLORDER  Already started.
  */
 uint32_t ZQ_GIGE_StartAcquisition(void* handle, const ZQ_GIGE_START_PARAM* pstParam);

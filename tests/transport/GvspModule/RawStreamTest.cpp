@@ -9,6 +9,7 @@
 
 #include <future>
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -386,6 +387,18 @@ TEST_F(RawStream, FailedStartIsUndone)
         EXPECT_EQ(Register(sim::reg::kStreamPort), 0u);
         EXPECT_TRUE(Eventually([&] { return ThreadCount() == nThreads; }));
     }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)  // They end the process when memory is refused.
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
+    const rlimit tight{3u << 30, limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    m_param.nHeight = 4'000'000;
+    EXPECT_EQ(ZQ_GIGE_StartAcquisition(m_handle, &m_param), ZQ_LYNSOR_E_RESOURCE);
+    EXPECT_EQ(Register(sim::reg::kStreamPort), 0u);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+#endif
+
     Start();
     ASSERT_TRUE(m_stream->Send(Image(1)));
     ExpectWhole(1, Image(1).data);
