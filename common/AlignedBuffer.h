@@ -51,15 +51,8 @@ public:
         return nSize <= m_nSize || Allocate(nSize, fill);
     }
 
-    /// Takes the memory of an unused block now, since the first write to a page costs many times what a later one does.
-    /// The limit is above any real frame: it keeps an absurd size from a device from filling the memory.
-    void MakeResident()
-    {
-        constexpr size_t kPageSize = 4096;
-        constexpr size_t kLimit = 64 << 20;
-        for (size_t i = 0; i < std::min(m_nSize, kLimit); i += kPageSize)
-            m_pData[i] = 0;
-    }
+    /// Takes the block's memory now, since the first write to a page costs many times a later one. The bytes stay.
+    void MakeResident();
 
     void Release() { *this = CAlignedBuffer(); }
 
