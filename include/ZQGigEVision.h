@@ -62,6 +62,8 @@ extern "C" {
  * @{ */
 #define ZQ_GIGE_CONNECT_NORMAL 0u /**< A login is a challenge and its response. */
 #define ZQ_GIGE_CONNECT_PLAIN 1u  /**< Devices on port 3966. A login sends the password as it is. */
+/** Added to either mode: the description file is read anew, though the handle holds a copy from an earlier connect. */
+#define ZQ_GIGE_CONNECT_REREAD 0x100u
 /** @} */
 
 /** @name Privilege modes. The privilege argument is ignored where none is named.

@@ -90,6 +90,31 @@ TEST(Device, BadDescriptionLeavesTheDeviceFreeAndARepairedOneOpens)
     EXPECT_EQ(device->SetIntValue("Width", 64), kOk);
 }
 
+TEST(Device, RepairUnderTheSameUrlIsSeenAndOnlyAGoodDescriptionIsKept)
+{
+    for (const bool bZipped : {false, true})
+    {
+        Device device;
+        const std::string xml = device.reader.Xml();
+        const sim::Bytes good = bZipped ? sim::Zip("Reader.xml", sim::View(xml)) : sim::Copy(sim::View(xml));
+        const char* pName = bZipped ? "Reader.zip" : "Reader.xml";
+        ASSERT_EQ(device->SetGvcpTimeout(9000), kOk);
+
+        device.reader.SetDescriptionFile(sim::Bytes(good.size(), '<'), pName);
+        EXPECT_NE(device.Open(), kOk);
+        device.reader.SetDescriptionFile(good, pName);
+        ASSERT_EQ(device.Open(), kOk);
+        uint32_t nTimeoutMs = 0;
+        EXPECT_EQ(device->GetGvcpTimeout(&nTimeoutMs), kOk);
+        EXPECT_EQ(nTimeoutMs, 9000u);
+
+        ASSERT_EQ(device->CloseDevice(), kOk);
+        device.reader.Control().ClearCommands();
+        ASSERT_EQ(device.Open(), kOk);
+        EXPECT_THAT(device.reader.Control().Commands(sim::cmd::kReadMem, sim::reg::kDescription), IsEmpty());
+    }
+}
+
 TEST(Device, DescriptionIsHandedOutWithoutItsPadding)
 {
     Device device;
@@ -276,7 +301,8 @@ TEST(Device, DeviceCodeLengthFillsOnlyTheCallersWord)
 TEST(Device, OpenForUpgradeNeedsNoUsableDescription)
 {
     Device device;
-    device.reader.SetDescriptionFile(sim::View("not a description"));
+    const std::string xml = device.reader.Xml();
+    device.reader.SetDescriptionFile(sim::Bytes(xml.size(), '<'));
     const TempFolder folder;
     const std::string firmware(5000, 'f');
     const std::string path = folder.Write("firmware", firmware);
@@ -292,6 +318,9 @@ TEST(Device, OpenForUpgradeNeedsNoUsableDescription)
     EXPECT_EQ(device.reader.Upgrade().Firmware(), sim::Copy(sim::View(firmware)));
     EXPECT_EQ(device->CloseDevice(), kOk);
     EXPECT_EQ(device.reader.Privilege(), 0u);
+
+    device.reader.SetDescriptionFile(sim::View(xml));  // The new firmware's, under the old URL.
+    EXPECT_EQ(device.Open(), kOk);
 }
 
 TEST(Device, ReleaseLeavesNoThreadOrDescriptor)

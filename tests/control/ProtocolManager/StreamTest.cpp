@@ -56,6 +56,16 @@ void ExpectRoundTrip(Device& device, const sim::Result& result)
     ExpectNext(device, result);
 }
 
+/// Switches the reader off and waits for the report. The flag must outlive the device.
+void LoseDevice(Device& device, std::atomic<bool>& bLost)
+{
+    const auto onLost = [](uint32_t, void* pLost) { *static_cast<std::atomic<bool>*>(pLost) = true; };
+    ASSERT_EQ(device->RegisterExceptionCallBack(onLost, &bLost), kOk);
+    ASSERT_EQ(device->SetGvcpTimeout(50), kOk);
+    device.reader.PowerOff();
+    ASSERT_TRUE(Eventually([&] { return bLost.load(); }));
+}
+
 TEST(Stream, FramesArriveExactAndInOrderOnEveryChannel)
 {
     constexpr uint16_t kChannels = 3;
@@ -223,14 +233,9 @@ TEST(Stream, ReopenAfterADeviceLossBringsFramesAgain)
     std::atomic<bool> bLost = false;
     Device device({.nHeartbeatTimeoutMs = 1000});
     ASSERT_EQ(device.Start(), kOk);
-    ASSERT_EQ(device->RegisterExceptionCallBack(
-                  [](uint32_t, void* pLost) { *static_cast<std::atomic<bool>*>(pLost) = true; }, &bLost),
-              kOk);
     ExpectRoundTrip(device, MakeResult(1));
 
-    ASSERT_EQ(device->SetGvcpTimeout(50), kOk);
-    device.reader.PowerOff();
-    ASSERT_TRUE(Eventually([&] { return bLost.load(); }));
+    LoseDevice(device, bLost);
     EXPECT_EQ(device->StopGrabbing(), ZQ_LYNSOR_E_NET_EXCHANGE);
     EXPECT_EQ(device->CloseDevice(), kOk);
 
@@ -238,6 +243,30 @@ TEST(Stream, ReopenAfterADeviceLossBringsFramesAgain)
     ASSERT_EQ(device->SetGvcpTimeout(500), kOk);
     ASSERT_EQ(device.Start(), kOk);
     ExpectRoundTrip(device, MakeResult(2));
+}
+
+TEST(Stream, ReceiveThreadDoesNotSpinOnALostDevice)
+{
+    static std::atomic<uint32_t> nFetches;
+    static const auto fetch = TRANSPORT_FUNCTION(ZQ_GIGE_MSC_GetImageBuffer);
+    for (const bool bRaw : {false, true})
+    {
+        std::atomic<bool> bLost = false;
+        Device device({.nHeartbeatTimeoutMs = 1000});
+        gige::ZQ_GIGE_MSC_GetImageBuffer.Bind([](auto... arguments) {
+            ++nFetches;
+            return fetch(arguments...);
+        });
+        device.reader.SetInteger("RawModeEnable", bRaw);
+        ASSERT_EQ(device.Start(), kOk);
+        LoseDevice(device, bLost);
+
+        const double fStartMs = GetMonotonicMillis();
+        nFetches = 0;
+        ASSERT_TRUE(Eventually([] { return nFetches >= 3; }));
+        const uint32_t nCounted = nFetches;
+        EXPECT_LE(nCounted, 2 + GetMonotonicMillis() - fStartMs) << "More than one a millisecond; raw: " << bRaw;
+    }
 }
 
 TEST(Stream, ReleaseWhileStreamingClosesTheDevice)

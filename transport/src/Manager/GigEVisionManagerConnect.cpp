@@ -19,6 +19,11 @@ uint32_t CGigEVisionManager::GiGEVision_ConnectDevice(uint32_t nConnectMode, ZQ_
         ZQ_LOG_ERROR(m_deviceTag, "Connect device failed! Ret[0x%x]", ZQ_LYNSOR_E_CALLORDER);
         return ZQ_LYNSOR_E_CALLORDER;
     }
+    if ((nConnectMode & ZQ_GIGE_CONNECT_REREAD) != 0)
+    {
+        nConnectMode &= ~ZQ_GIGE_CONNECT_REREAD;
+        m_xmlFile.clear();
+    }
     if (nConnectMode == ZQ_GIGE_CONNECT_PLAIN)
     {
         SetControlPort(kGvcpPlainPort, kGvcpPlainSecondPort);

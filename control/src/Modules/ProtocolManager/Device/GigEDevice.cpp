@@ -100,13 +100,16 @@ uint32_t CGigEDevice::OpenDevice(uint32_t nConnectMode, uint32_t nPrivilegeMode,
                      pSwitchoverKey, ZQ_LYNSOR_E_IP_CONFLICT);
         return ZQ_LYNSOR_E_IP_CONFLICT;
     }
-    if (const uint32_t nRet = Connect(nConnectMode, nPrivilegeMode, pSwitchoverKey))
+    // The transport library knows its copy of the description only by the URL, which a repair need not change.
+    const uint32_t nReread = m_bRereadXml ? ZQ_GIGE_CONNECT_REREAD : 0;
+    if (const uint32_t nRet = Connect(nConnectMode | nReread, nPrivilegeMode, pSwitchoverKey))
     {
         ZQ_LOG_ERROR(m_deviceId, kOpenFailed, nPrivilegeMode, pSwitchoverKey, nRet);
         return nRet;
     }
     if (const uint32_t nRet = LoadDescription())
     {
+        m_bRereadXml = true;
         CloseGigEDevice();
         ZQ_LOG_WARNING(m_deviceId, kOpenFailed, nPrivilegeMode, pSwitchoverKey, nRet);
         return nRet;
@@ -159,6 +162,7 @@ uint32_t CGigEDevice::LoadDescription()
     if (const uint32_t nRet = m_genICam.LoadXML(m_port, m_filePort, m_deviceId, description, bZipped))
         return LogFailure(kCaller, "Load XML data failed, Ret[0x%x]", nRet);
     m_bXmlLoaded = true;
+    m_bRereadXml = false;
 
     LogOutcome(kCaller, "InvalidateNodes fail Ret[0x%x]", "Invalidate Nodes success", m_genICam.InvalidateNodes());
     return ZQ_LYNSOR_OK;

@@ -141,6 +141,7 @@ private:
     uint16_t m_nGvcpPort = ZQ_GIGE_GVCP_PORT;
     std::atomic<bool> m_bOpened = false;
     bool m_bXmlLoaded = false;
+    bool m_bRereadXml = false;  ///< From a description that did not load, or an upgrade, until one loads.
 
     CAlignedBuffer m_xml;
     uint32_t m_nXmlLength = 0;

@@ -144,6 +144,7 @@ uint32_t CGigEDevice::LocalUpgrade(const char* pFilePath)
     if (const uint32_t nRet =
             CheckFileOperation(__func__, pFilePath, "FilePathName[null], Ret[0x%x]", "FilePathName[%s], Ret[0x%x]"))
         return nRet;
+    m_bRereadXml = true;
     return gige::ZQ_GIGE_LocalUpgrade(m_hTransport, pFilePath);
 }
 
