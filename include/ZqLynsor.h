@@ -851,7 +851,8 @@ uint32_t ZQ_LYNSOR_SetEnumValueByString(void* handle, const char* pName, const c
 uint32_t ZQ_LYNSOR_GetStringValue(void* handle, const char* pName, ZQ_LYNSOR_STRING_VALUE* pstValue);
 
 /**
- * "AlgorithmAbility" is always a block of 32 bytes: it is terminated only in a buffer of 33 or more.
+ * "AlgorithmAbility" is a block of 32 bytes as the device has them. A buffer of 33 or more gets a terminator behind
+ * them; one of exactly 32 gets the block alone, which need not hold one.
  *
  * @retval ZQ_LYNSOR_E_BUFSMALL  The text does not fit; nMaxLength is set, and one byte more is enough.
  */

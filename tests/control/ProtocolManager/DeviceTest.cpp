@@ -232,6 +232,10 @@ TEST(Device, OperationsNeedTheirState)
     check(*device.pInterface, kGrabbing);
     EXPECT_EQ(device->GetOptimalPacketSize(), UINT32_MAX);
     EXPECT_EQ(device->ForceIp(1, 2, 3), ZQ_LYNSOR_E_CALLORDER);
+
+    gige::ZQ_GIGE_GetNetTransInfo.Bind([](auto...) { return ZQ_LYNSOR_E_SUPPORT; });
+    EXPECT_EQ(device->GetAllMatchInfo(&match), ZQ_LYNSOR_E_SUPPORT);
+    gige::ZQ_GIGE_GetNetTransInfo.Bind(TRANSPORT_FUNCTION(ZQ_GIGE_GetNetTransInfo));
 }
 
 TEST(Device, InterfaceHoldsOneDeviceAndChecksPointersFirst)
@@ -268,6 +272,8 @@ TEST(Device, FunctionsThatTheTransportLibraryLacksSaySo)
     EXPECT_EQ(device->GetPayloadSize(&nSize, &nAlignment), ZQ_LYNSOR_E_LOADLIB);
     EXPECT_EQ(device->RegisterBuffer(&nSize, sizeof nSize, nullptr), ZQ_LYNSOR_E_LOADLIB);
     EXPECT_EQ(device->UnRegisterBuffer(&nSize), ZQ_LYNSOR_E_LOADLIB);
+    EXPECT_EQ(CGigEDevice::SetLogDebugLevel(5), ZQ_LYNSOR_E_LOADLIB);
+    EXPECT_EQ(CGigEDevice::SetGigELogPath("logs"), ZQ_LYNSOR_E_LOADLIB);
 
     const auto issueTo = [&](const char* pAddress) {
         const ZQ_JT_ACTION_CMD_INFO action{.pBroadcastAddress = pAddress};

@@ -1,4 +1,5 @@
 #include "DeviceFixture.h"
+#include "Modules/ProtocolManager/Device/GigEDevice.h"
 #include "Modules/ProtocolManager/LoadLibrary/GigELoadLibrary.h"
 #include "Modules/ProtocolManager/Stream/GigEStream.h"
 #include "Modules/ProtocolManager/Stream/StreamChannel.h"
@@ -183,6 +184,33 @@ TEST(Stream, LentFramesStayIntactUntilAStartTakesThemBack)
     ExpectRoundTrip(device, MakeResult(4));
 }
 
+TEST(Stream, QueueIsWatchedAndEmptiedWithoutFetching)
+{
+    sim::CReader reader;
+    CGigEDevice device;
+    CStreamGrab& grab = device.GetStreamGrab();
+    const ZQ_LYNSOR_ACQUISITION_INFO info{.nChannelCount = 1};
+    uint16_t nPort = 0;
+    ASSERT_EQ(LoadGigEAllFunctions(), kOk);
+    ASSERT_EQ(device.Init(RecordOf(reader)), kOk);
+    ASSERT_EQ(device.OpenDevice(ZQ_GIGE_CONNECT_NORMAL, ZQ_GIGE_ACCESS_EXCLUSIVE, nullptr), kOk);
+    ASSERT_EQ(grab.SetAcquisitionInfo(&info), kOk);
+    ASSERT_EQ(device.GetStreamChannelDestinationPort(0, &nPort), kOk);
+    reader.Results().SetDestination({reader.HostAddress(), nPort});
+
+    ZQ_LYNSOR_FRAME_OUT frame{};
+    EXPECT_EQ(grab.CallStream(&IDeviceStream::GetImageBuffer, frame, 0), ZQ_LYNSOR_E_CALLORDER);
+    ASSERT_EQ(grab.StartGrabbing(true), kOk);
+    EXPECT_EQ(grab.CallStream(&IDeviceStream::GetImageBuffer, frame, 0), ZQ_LYNSOR_E_NODATA);
+
+    ASSERT_TRUE(reader.Results().Send(MakeResult(1)));
+    ASSERT_TRUE(grab.WaitFrame(0, Deadline::AfterMs(kPatienceMs)));
+    EXPECT_TRUE(grab.HasFrame(0));
+    EXPECT_FALSE(grab.HasFrame(1));
+    EXPECT_EQ(grab.DropOldestFrames(0, 0), 1);
+    EXPECT_FALSE(grab.HasFrame(0));
+}
+
 TEST(Stream, ChannelCountIsBounded)
 {
     Device device({.nChannels = 16});
@@ -306,7 +334,7 @@ TEST(FrameRecord, WhatDoesNotFitIsCut)
         });
 
     ZQ_LYNSOR_FRAME_OUT frame{};
-    ASSERT_EQ(CGigEStream("").GetImageBuffer(frame, 0), kOk);
+    ASSERT_EQ(CGigEStream("").MSC_GetImageBuffer(frame, 0, 0), kOk);
     ZQ_LYNSOR_FRAME_OUT_INFO& info = frame.stFrameInfo;
     EXPECT_EQ(std::tuple(info.nWidth, info.nHeight, info.nFrameNum), std::tuple(65'535, 65'535, 5u));
     EXPECT_EQ(std::tuple(info.nChunkNum, info.stChunks[130].nChunkID), std::tuple(131u, 130u));

@@ -6,6 +6,7 @@
 #include "common/Unzip.h"
 
 #include <algorithm>
+#include <unistd.h>
 
 namespace nsZqLynsor {
 
@@ -61,6 +62,11 @@ uint32_t GetXmlDataFromZipData(const std::string& deviceId, ByteView zip, std::s
         ZQ_LOG_ERROR(deviceId, "GetXmlDataFromZipData failed, Can't open zip file");
         return ZQ_LYNSOR_E_RESOURCE;
     }
+}
+
+bool FileExists(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0;
 }
 
 }  // namespace nsZqLynsor

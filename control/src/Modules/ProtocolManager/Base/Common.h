@@ -17,4 +17,12 @@ void ConvertDeviceInfo(const ZQ_GIGE_DEVICE_INFO& source, ZQ_JT_DEVICE_INFO& dev
 /// @retval ZQ_LYNSOR_E_BUFSMALL  nLength is the size that the output needs.
 uint32_t GetXmlDataFromZipData(const std::string& deviceId, ByteView zip, std::span<uint8_t> output, uint32_t& nLength);
 
+bool FileExists(const std::string& path);
+
+/// Steps a counter whose low byte is never 0: that byte goes from 255 back to 1.
+constexpr uint32_t StepCounter(uint32_t nCounter)
+{
+    return (nCounter + 1) % 256 != 0 ? nCounter + 1 : nCounter - 254;
+}
+
 }  // namespace nsZqLynsor

@@ -27,6 +27,13 @@ public:
     virtual uint32_t GetUpgradeProcess(uint32_t* pnPercent) = 0;
     virtual uint32_t FeatureLoad(const char* pFileName, ZQ_LYNSOR_NODE_ERROR_LIST* pErrors) = 0;
     virtual uint32_t FeatureSave(const char* pFileName, const ZQ_LYNSOR_NODE_NAME_LIST* pNames) = 0;
+
+    /// A word that the device keeps for its owner.
+    void SetReservedValue(uint32_t nValue) { m_nReservedValue = nValue; }
+    uint32_t GetReservedValue() const { return m_nReservedValue; }
+
+private:
+    uint32_t m_nReservedValue = 0;
 };
 
 /// A device that can be opened, and that has accounts and an address.

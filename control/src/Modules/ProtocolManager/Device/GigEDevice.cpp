@@ -102,7 +102,7 @@ uint32_t CGigEDevice::OpenDevice(uint32_t nConnectMode, uint32_t nPrivilegeMode,
     }
     // The transport library knows its copy of the description only by the URL, which a repair need not change.
     const uint32_t nReread = m_bRereadXml ? ZQ_GIGE_CONNECT_REREAD : 0;
-    if (const uint32_t nRet = Connect(nConnectMode | nReread, nPrivilegeMode, pSwitchoverKey))
+    if (const uint32_t nRet = ConnectOnly(nConnectMode | nReread, nPrivilegeMode, pSwitchoverKey))
     {
         ZQ_LOG_ERROR(m_deviceId, kOpenFailed, nPrivilegeMode, pSwitchoverKey, nRet);
         return nRet;
@@ -132,13 +132,13 @@ uint32_t CGigEDevice::OpenDevice(uint32_t nConnectMode, uint32_t nPrivilegeMode,
 uint32_t CGigEDevice::OpenDeviceForUpgrade(uint32_t nConnectMode, uint32_t nPrivilegeMode, const void* pSwitchoverKey)
 {
     const std::lock_guard lock(m_mutex);
-    if (const uint32_t nRet = Connect(nConnectMode, nPrivilegeMode, pSwitchoverKey))
+    if (const uint32_t nRet = ConnectOnly(nConnectMode, nPrivilegeMode, pSwitchoverKey))
         return LogFailure(__func__, "open gige device fail. nRet[0x%x]", nRet);
     m_bOpened = true;
     return ZQ_LYNSOR_OK;
 }
 
-uint32_t CGigEDevice::Connect(uint32_t nConnectMode, uint32_t nPrivilegeMode, const void* pSwitchoverKey)
+uint32_t CGigEDevice::ConnectOnly(uint32_t nConnectMode, uint32_t nPrivilegeMode, const void* pSwitchoverKey)
 {
     ZQ_GIGE_DEVICE_IP_INFO address = IpInfo();
     return CallTransport(State::Closed, gige::ZQ_GIGE_ConnectDevice, nConnectMode, &address, nPrivilegeMode,
@@ -201,7 +201,7 @@ uint32_t CGigEDevice::CloseDevice()
     if (!m_bOpened)
         return ZQ_LYNSOR_E_CALLORDER;
 
-    gige::ZQ_GIGE_FileAccessStop(m_hTransport);
+    StopFileChannel();
     m_genICam.StopRecordThread();
     CloseGigEDevice();
     return ZQ_LYNSOR_OK;

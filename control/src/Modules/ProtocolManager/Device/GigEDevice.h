@@ -29,6 +29,8 @@ public:
     void Release() override;
     uint32_t OpenDevice(uint32_t nConnectMode, uint32_t nPrivilegeMode, const void* pSwitchoverKey) override;
     uint32_t OpenDeviceForUpgrade(uint32_t nConnectMode, uint32_t nPrivilegeMode, const void* pSwitchoverKey) override;
+    /// The first step of both opens. The device still counts as closed.
+    uint32_t ConnectOnly(uint32_t nConnectMode, uint32_t nPrivilegeMode, const void* pSwitchoverKey);
     uint32_t CloseDevice() override;
     bool IsDeviceConnected() override;
     uint32_t GetDeviceInfo(ZQ_JT_DEVICE_INFO* pDevInfo) override;
@@ -95,6 +97,9 @@ public:
     static uint32_t IssueActionCommand(const ZQ_JT_ACTION_CMD_INFO& action, ZQ_JT_ACTION_CMD_RESULT_LIST& results);
     /// Frees what IssueActionCommand keeps.
     static void ShutdownNetObject();
+    /// These two concern the transport library's log.
+    static uint32_t SetLogDebugLevel(uint32_t nLevel);
+    static uint32_t SetGigELogPath(const char* pPath);
 
 private:
     /// What an operation needs.
@@ -122,9 +127,9 @@ private:
     uint32_t LogOutcome(const char* pCaller, const char* pFailureLine, const char* pSuccessLine, uint32_t nRet) const;
 
     ZQ_GIGE_DEVICE_IP_INFO IpInfo() const;
-    uint32_t Connect(uint32_t nConnectMode, uint32_t nPrivilegeMode, const void* pSwitchoverKey);
     uint32_t LoadDescription();
     void StartFileChannel();
+    void StopFileChannel() { gige::ZQ_GIGE_FileAccessStop(m_hTransport); }
     void LogOpened(uint32_t nPrivilegeMode, const void* pSwitchoverKey);
     void CloseGigEDevice();
 

@@ -89,4 +89,14 @@ void CGigEDevice::ShutdownNetObject()
     channel.results.Release();
 }
 
+uint32_t CGigEDevice::SetLogDebugLevel(uint32_t nLevel)
+{
+    return gige::ZQ_GIGE_SetLogDebugLevel(nLevel);
+}
+
+uint32_t CGigEDevice::SetGigELogPath(const char* pPath)
+{
+    return pPath ? gige::ZQ_GIGE_SetGigELogPath(pPath) : ZQ_LYNSOR_E_PARAMETER;
+}
+
 }  // namespace nsZqLynsor

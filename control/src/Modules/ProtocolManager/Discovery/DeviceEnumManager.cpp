@@ -16,15 +16,6 @@ bool IsKnownMask(uint32_t nMask)
            nMask == kEnumMaskFamily3 || nMask == kEnumMaskFamily4;
 }
 
-void KeepManufacturer(ZQ_JT_DEVICE_INFO_LIST& list, std::string_view manufacturer)
-{
-    const auto others = std::ranges::remove_if(std::span(list.pDeviceInfo, list.nDeviceNum), [&](const auto* pDevice) {
-        return FieldText(pDevice->chManufacturerName) != manufacturer;
-    });
-    std::ranges::fill(others, nullptr);
-    list.nDeviceNum -= others.size();
-}
-
 void Sort(ZQ_JT_DEVICE_INFO_LIST& list, SortKind enSort)
 {
     const auto precedes = [enSort](const ZQ_JT_DEVICE_INFO* pLeft, const ZQ_JT_DEVICE_INFO* pRight) {
@@ -46,6 +37,24 @@ void Sort(ZQ_JT_DEVICE_INFO_LIST& list, SortKind enSort)
 }
 
 }  // namespace
+
+void AppendDevices(ZQ_JT_DEVICE_INFO_LIST& list, const ZQ_JT_DEVICE_INFO_LIST& more)
+{
+    const uint32_t nCount = std::min(more.nDeviceNum, kMaxDeviceCount - list.nDeviceNum);
+    std::copy_n(more.pDeviceInfo, nCount, list.pDeviceInfo + list.nDeviceNum);
+    list.nDeviceNum += nCount;
+}
+
+void KeepManufacturer(ZQ_JT_DEVICE_INFO_LIST& list, std::string_view manufacturer)
+{
+    if (manufacturer.empty())
+        return;
+    const auto others = std::ranges::remove_if(std::span(list.pDeviceInfo, list.nDeviceNum), [&](const auto* pDevice) {
+        return FieldText(pDevice->chManufacturerName) != manufacturer;
+    });
+    std::ranges::fill(others, nullptr);
+    list.nDeviceNum -= others.size();
+}
 
 DeviceEnumManager& DeviceEnumManager::GetInstance()
 {
@@ -75,11 +84,12 @@ uint32_t DeviceEnumManager::EnumDevicesEx2(uint32_t nMask, ZQ_JT_DEVICE_INFO_LIS
     m_enumerator.SetMask(nMask);
     if (const uint32_t nRet = m_enumerator.EnumDevicesAsync())
         return nRet;
-    if (const uint32_t nRet = m_enumerator.CollectDevices(*pList))
+    ZQ_JT_DEVICE_INFO_LIST found{};
+    if (const uint32_t nRet = m_enumerator.CollectDevices(found))
         return nRet;
 
-    if (!TextOrEmpty(pManufacturer).empty())
-        KeepManufacturer(*pList, pManufacturer);
+    AppendDevices(*pList, found);
+    KeepManufacturer(*pList, TextOrEmpty(pManufacturer));
     Sort(*pList, enSort);
     return ZQ_LYNSOR_OK;
 }

@@ -184,7 +184,8 @@ uint32_t CGenICam::GetStringValueEx(const char* pName, ZQ_LYNSOR_STRING_VALUE_EX
     return nRet;
 }
 
-/// The block is terminated in a buffer that has a byte to spare. One of exactly its size gets all of the block.
+/// A terminator follows the block where there is room. A buffer of the very length that BUFSMALL asks for must
+/// succeed, and gets the whole block: the last byte is the device's and may matter.
 uint32_t CGenICam::ReadAlgorithmAbility(const char* pCaller, char* pBuffer, size_t nBufferSize, int64_t& nLength)
 {
     const std::lock_guard lock(m_mutex);

@@ -115,12 +115,15 @@ uint32_t CGigEStream::SetFastQuit(bool bFastQuit)
 
 uint32_t CGigEStream::GetImageBuffer(ZQ_LYNSOR_FRAME_OUT& frame, uint32_t nTimeoutMs)
 {
-    return MSC_GetImageBuffer(frame, 0, nTimeoutMs);
+    ZQ_GIGE_FRAME_OUT_INFO info{};
+    const uint32_t nRet = gige::ZQ_GIGE_GetImageBuffer(m_hTransport, &frame.pBufAddr, &info, nTimeoutMs);
+    ConvertFrameInfo(info, frame.stFrameInfo);
+    return nRet;
 }
 
 uint32_t CGigEStream::FreeImageBuffer(const ZQ_LYNSOR_FRAME_OUT& frame)
 {
-    return MSC_FreeImageBuffer(frame, 0);
+    return gige::ZQ_GIGE_FreeImageBuffer(m_hTransport, frame.pBufAddr);
 }
 
 uint32_t CGigEStream::MSC_GetImageBuffer(ZQ_LYNSOR_FRAME_OUT& frame, uint32_t nChannel, uint32_t nTimeoutMs)

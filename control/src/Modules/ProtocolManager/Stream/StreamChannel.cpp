@@ -43,7 +43,7 @@ void CStreamChannel::Reset()
 
 CStreamChannel::StoreResult CStreamChannel::Store(const ZQ_LYNSOR_FRAME_OUT& frame)
 {
-    // Compressed frames creep upwards in size; the slack saves a new buffer for each new record.
+    // Compressed frames creep upwards in size; the slack saves a new buffer each time one is the largest so far.
     const uint64_t nSize = SizeWithChunks(frame.stFrameInfo);
     const uint64_t nSizeWithSlack = nSize + nSize / 8;
 
@@ -97,6 +97,18 @@ uint32_t CStreamChannel::Return(const ZQ_LYNSOR_FRAME_OUT& frame)
     const std::lock_guard lock(m_mutex);
     m_catchUp.MadeRoom();
     return m_queue.Return(frame.pBufAddr) ? ZQ_LYNSOR_OK : ZQ_LYNSOR_E_PARAMETER;
+}
+
+bool CStreamChannel::HasFrame()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_queue.QueuedCount() > 0;
+}
+
+int32_t CStreamChannel::Trim(int32_t nKeep)
+{
+    const std::lock_guard lock(m_mutex);
+    return m_queue.Trim(nKeep);
 }
 
 }  // namespace nsZqLynsor

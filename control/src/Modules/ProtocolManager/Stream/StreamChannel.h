@@ -32,6 +32,10 @@ public:
     uint32_t Lend(ZQ_LYNSOR_FRAME_OUT& frame);
     uint32_t Return(const ZQ_LYNSOR_FRAME_OUT& frame);
 
+    bool HasFrame();
+    /// Drops the oldest queued frames until no more than nKeep are left, and returns how many it dropped.
+    int32_t Trim(int32_t nKeep);
+
     /// Signalled for every frame that is queued.
     CEvent& FrameEvent() { return m_hGetFrameEvent; }
     bool WaitFrame(const Deadline& deadline);

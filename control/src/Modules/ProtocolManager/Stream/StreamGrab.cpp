@@ -193,7 +193,6 @@ uint32_t CStreamGrab::StopGrabbing(bool bSendStop)
     return ZQ_LYNSOR_OK;
 }
 
-/// Ends the waits of both GetImageBuffer and the receive threads.
 void CStreamGrab::SetFastQuit(bool bFastQuit)
 {
     m_bFastQuit = bFastQuit;
@@ -241,7 +240,7 @@ void CStreamGrab::RecvThreadProcess(uint32_t nChannel)
         const auto result = m_channels[nChannel].Store(frame);
         m_pStream->MSC_FreeImageBuffer(frame, nChannel);
 
-        // Only now, when the frame is on its way.
+        // The log comes last, so that it does not delay the frame.
         if (result == CStreamChannel::StoreResult::NoSpareNode)
             ZQ_LOG_ERROR(m_deviceId, "Get Spare Node is null");
         if (result != CStreamChannel::StoreResult::Queued)
@@ -271,7 +270,7 @@ uint32_t CStreamGrab::GetImageBuffer(ZQ_LYNSOR_FRAME_OUT* pFrame, uint32_t nChan
         if (const uint32_t nRet = channel.Lend(*pFrame); nRet != ZQ_LYNSOR_E_NODATA)
             return nRet;
         ZQ_LOG_ERROR(m_deviceId, "WaitFrame  nRemainMillsec[%d]  nChannelID[%d]", deadline.RemainingMs(), nChannel);
-        if (!channel.WaitFrame(deadline))
+        if (!WaitFrame(nChannel, deadline))
             break;
     }
     return ZQ_LYNSOR_E_NODATA;
@@ -280,6 +279,24 @@ uint32_t CStreamGrab::GetImageBuffer(ZQ_LYNSOR_FRAME_OUT* pFrame, uint32_t nChan
 uint32_t CStreamGrab::FreeImageBuffer(ZQ_LYNSOR_FRAME_OUT* pFrame, uint32_t nChannel)
 {
     return pFrame && nChannel < m_nChannelCount ? m_channels[nChannel].Return(*pFrame) : ZQ_LYNSOR_E_PARAMETER;
+}
+
+bool CStreamGrab::WaitFrame(uint32_t nChannel, const Deadline& deadline)
+{
+    if (nChannel < m_nChannelCount)
+        return m_channels[nChannel].WaitFrame(deadline);
+    ZQ_LOG_ERROR(m_deviceId, "ZQ_NULL == m_hGetFrameEvent");
+    return false;
+}
+
+bool CStreamGrab::HasFrame(uint32_t nChannel)
+{
+    return nChannel < m_nChannelCount && m_channels[nChannel].HasFrame();
+}
+
+int32_t CStreamGrab::DropOldestFrames(uint32_t nChannel, int32_t nKeep)
+{
+    return nChannel < m_nChannelCount ? m_channels[nChannel].Trim(nKeep) : 0;
 }
 
 }  // namespace nsZqLynsor

@@ -44,6 +44,18 @@ public:
     uint32_t GetImageBuffer(ZQ_LYNSOR_FRAME_OUT* pFrame, uint32_t nChannel, uint32_t nTimeoutMs);
     uint32_t FreeImageBuffer(ZQ_LYNSOR_FRAME_OUT* pFrame, uint32_t nChannel);
 
+    // A channel's queue, without fetching from it. An unknown channel has no frames.
+    bool WaitFrame(uint32_t nChannel, const Deadline& deadline);
+    bool HasFrame(uint32_t nChannel);
+    int32_t DropOldestFrames(uint32_t nChannel, int32_t nKeep);
+
+    /// Runs one of IDeviceStream's four frame calls, past the channels' queues and in competition with their threads.
+    template <typename Operation, typename... Arguments>
+    uint32_t CallStream(Operation operation, ZQ_LYNSOR_FRAME_OUT& frame, Arguments... arguments)
+    {
+        return m_bGrabbing ? std::invoke(operation, m_pStream, frame, arguments...) : ZQ_LYNSOR_E_CALLORDER;
+    }
+
     /// Takes effect at the next OpenStream and SetAcquisitionInfo.
     uint32_t SetImageNodeNum(uint32_t nCount);
 
@@ -62,6 +74,7 @@ private:
     std::span<CStreamChannel> Channels() { return std::span(m_channels).first(m_nChannelCount); }
     uint32_t CreateChannels(uint32_t nCount);
     uint32_t StartReceiving(bool bSendStart);
+    /// Ends the waits of both GetImageBuffer and the receive threads.
     void SetFastQuit(bool bFastQuit);
     void CloseThreads();
     void RecvThread(uint32_t nChannel);

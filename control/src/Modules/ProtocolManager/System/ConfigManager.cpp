@@ -1,5 +1,6 @@
 #include "Modules/ProtocolManager/System/ConfigManager.h"
 
+#include "Modules/ProtocolManager/Base/Common.h"
 #include "Modules/ProtocolManager/LoadLibrary/GigELoadLibrary.h"
 #include "common/Log.h"
 #include "common/Utilities.h"
@@ -10,6 +11,7 @@
 namespace nsZqLynsor {
 namespace {
 
+constexpr size_t kMaxValueLength = 259;
 constexpr uint32_t kDefaultResendPercent = 10;
 constexpr uint32_t kDefaultResendTimeoutMs = 50;
 
@@ -34,14 +36,6 @@ constexpr Key kKeys[] = {
     {"GIGE", "AcquisitionDriveMode", &CommonParameters::nAcquisitionDriveMode},
 };
 
-uint32_t ReadNumber(const Key& key, const std::string& path)
-{
-    char text[260] = {};
-    GetProfileString(key.pSection, key.pName, "", text, sizeof text, path.c_str());
-    const long long nValue = std::strtoll(text, nullptr, 10);
-    return std::in_range<uint32_t>(nValue) ? static_cast<uint32_t>(nValue) : 0;
-}
-
 void ApplyResend(const CommonParameters& parameters, void* hTransport)
 {
     if (parameters.nMaxResendPercent == 0 && parameters.nResendTimeout == 0)
@@ -63,11 +57,40 @@ CommonParameters ConfigManager::Init()
     path += "CommonParameters.ini";
 
     CommonParameters parameters;
+    if (!FileExists(path))
+        return parameters;
+
     for (const Key& key : kKeys)
-        parameters.*key.pField = ReadNumber(key, path);
+    {
+        int64_t nValue = 0;
+        ReadNumber(key.pSection, key.pName, path, nValue);
+        if (std::in_range<uint32_t>(nValue))
+            parameters.*key.pField = static_cast<uint32_t>(nValue);
+    }
     if (parameters.nSetTimeFlag != 0)
         SetTimeFlagHook();
     return parameters;
+}
+
+uint32_t ConfigManager::ReadText(const char* pSection, const char* pKey, const std::string& path, std::string& text)
+{
+    char value[kMaxValueLength + 1] = {};
+    if (GetProfileString(pSection, pKey, "", value, sizeof value, path.c_str()) <= 0)
+        return ZQ_LYNSOR_E_SUPPORT;
+    text = value;
+    return ZQ_LYNSOR_OK;
+}
+
+void ConfigManager::ReadNumber(const char* pSection, const char* pKey, const std::string& path, int64_t& nValue)
+{
+    if (std::string text; ReadText(pSection, pKey, path, text) == ZQ_LYNSOR_OK)
+        nValue = std::strtoll(text.c_str(), nullptr, 10);
+}
+
+void ConfigManager::ReadNumber(const char* pSection, const char* pKey, const std::string& path, float& fValue)
+{
+    if (std::string text; ReadText(pSection, pKey, path, text) == ZQ_LYNSOR_OK)
+        fValue = std::strtof(text.c_str(), nullptr);
 }
 
 void ConfigManager::Apply(const CommonParameters& parameters, void* hTransport)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace nsZqLynsor {
 
@@ -25,6 +26,11 @@ class ConfigManager
 public:
     /// Reads the file beside the library. A missing file or key, and a value that is negative or no number, is not set.
     static CommonParameters Init();
+
+    // One key of any INI file. A missing or empty one leaves the output as it was, and makes ReadText fail.
+    static uint32_t ReadText(const char* pSection, const char* pKey, const std::string& path, std::string& text);
+    static void ReadNumber(const char* pSection, const char* pKey, const std::string& path, int64_t& nValue);
+    static void ReadNumber(const char* pSection, const char* pKey, const std::string& path, float& fValue);
 
     /// Tunes a connected transport handle. A value that it refuses is skipped.
     static void Apply(const CommonParameters& parameters, void* hTransport);
