@@ -112,7 +112,7 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     }
 
-    static sem_t lost; /* Static, since a destroy does not wait for the exception callback. */
+    sem_t lost;
     sem_init(&lost, 0, 0);
     const bool connected = Watch(handle, &lost, &end);
 

@@ -19,7 +19,8 @@
  * Callbacks run on threads of the library and may call the library, with two limits. While another call waits for a
  * callback's thread to end, that thread's calls on the handle give ZQ_LYNSOR_E_CALLORDER. So does a call that would
  * wait for the thread it is made on: an open, a start or a destroy from an image or channel-id callback, and an open,
- * a close or a destroy from a trigger or event callback. The exception callback is free to make any of these.
+ * a close or a destroy from a trigger or event callback. The exception callback is free to make any of these. Every
+ * callback stays registered through a close and a new open.
  *
  * Addresses are 32-bit numbers whose most significant byte is the first number of the dotted form. Texts in fixed
  * fields are not terminated when they fill the field.
@@ -686,7 +687,8 @@ uint32_t ZQ_LYNSOR_CreateHandle(void** pHandle, const ZQ_LYNSOR_DEVICE_INFO* pst
 /**
  * Stops, closes and frees a handle, with every image and record that it handed out.
  *
- * Polls that are waiting end with a status. Running callbacks are waited for, except the exception callback.
+ * Polls that are waiting end with a status. Running callbacks are waited for, so hold no lock that they need; once the
+ * call has returned none runs or starts, other than an exception callback that made the call itself.
  */
 uint32_t ZQ_LYNSOR_DestroyHandle(void* handle);
 
@@ -784,7 +786,7 @@ uint32_t ZQ_LYNSOR_SetFastQuit(void* handle, bool bFastQuit);
 /**
  * Delivers the frames of all channels to a callback. The handle must be open and not grabbing.
  *
- * The callback can be replaced but not removed, and stays through a close and a new open.
+ * The callback can be replaced but not removed.
  *
  * @retval ZQ_LYNSOR_E_CALLORDER  Also when a channel has a callback of its own.
  */
@@ -804,11 +806,17 @@ uint32_t ZQ_LYNSOR_MSC_RegisterImageCallBackForCodeReader(void* handle, uint32_t
 /**
  * Reports the loss of the device. The handle must be open; null removes the callback.
  *
- * To recover, close the handle and open it again until the device is back: see examples/watch_channels.c.
+ * To recover, close the handle and open it again until the device is back: see examples/watch_channels.c. A callback
+ * that does so itself must give up on ZQ_LYNSOR_E_CALLORDER, which tells it that a destroy is waiting for it.
  */
 uint32_t ZQ_LYNSOR_RegisterExceptionCallBack(void* handle, ZQ_LYNSOR_ExceptionCallBack pfnCallBack, void* pUser);
 
-/** Reports the device's triggers. The handle must be open; null removes the callback. */
+/**
+ * Reports the device's triggers. The handle must be open; null removes the callback.
+ *
+ * Triggers come over the device's result connection, for as long as the device keeps that: also after a stop or a
+ * close.
+ */
 uint32_t ZQ_LYNSOR_RegisterTriggerCallBack(void* handle, ZQ_LYNSOR_TriggerCallBack pfnCallBack, void* pUser);
 
 /** Reports a change of the output channel of a multi-channel reader in raw mode. The handle must be open. */

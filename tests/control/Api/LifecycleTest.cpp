@@ -1,5 +1,6 @@
 // Stopping, closing and destroying while polls, callbacks and the device do what they like.
 #include "control/Api/Belt.h"
+#include "support/OfflineHandle.h"
 #include "support/ProcessUsage.h"
 
 namespace {
@@ -252,6 +253,39 @@ TEST_F(InCallback, TheExceptionCallbackMayCloseReopenAndDestroy)
     EXPECT_EQ(ReadWidth(m_raw), ZQ_LYNSOR_E_HANDLE);
 }
 
+TEST_F(InCallback, ADestroyWaitsForTheExceptionCallbackAndTurnsItsCallsAway)
+{
+    Begin(m_aLoss, [&] {
+        CallUntilTurnedAway();
+        EXPECT_EQ(ZQ_LYNSOR_CloseDevice(m_raw), ZQ_LYNSOR_E_CALLORDER);
+        EXPECT_EQ(ZQ_LYNSOR_DestroyHandle(m_raw), ZQ_LYNSOR_E_CALLORDER);
+        EXPECT_OK(ZQ_LYNSOR_SetFastQuit(OfflineHandle(), true));
+    });
+    ASSERT_OK(ZQ_LYNSOR_CloseDevice(m_raw));
+    EXPECT_EQ(m_nEnded, 0);
+    ASSERT_OK(m_handle.Destroy());
+    EXPECT_EQ(m_nEnded, 1);
+}
+
+TEST_F(InCallback, RegistrationsOutlastACloseUntilTheyAreRemoved)
+{
+    ASSERT_OK(ZQ_LYNSOR_CloseDevice(m_raw));
+    ASSERT_OK(m_handle.Grab());
+    for (const auto& provoke : {m_anImage, m_aTrigger, m_anEvent, m_aLoss})
+        Run(provoke, [] {});
+
+    ASSERT_OK(ZQ_LYNSOR_RegisterTriggerCallBack(m_raw, nullptr, nullptr));
+    ASSERT_OK(ZQ_LYNSOR_RegisterAllEventCallBack(m_raw, nullptr, nullptr));
+    ASSERT_OK(ZQ_LYNSOR_RegisterExceptionCallBack(m_raw, nullptr, nullptr));
+    ASSERT_OK(ZQ_LYNSOR_CloseDevice(m_raw));
+    ASSERT_OK(m_handle.Grab());
+    Run([&] { return m_anEvent() && m_aTrigger() && m_anImage(); }, [] {});
+    m_aLoss();
+    ASSERT_TRUE(Eventually([&] { return ReadWidth(m_raw) == ZQ_LYNSOR_E_NET_EXCHANGE; }));
+    ASSERT_OK(m_handle.Destroy());
+    EXPECT_EQ(m_nBegun, 1);
+}
+
 TEST(Lifecycle, AReaderThatDiesInMidStreamIsReportedAndCanBeReopened)
 {
     std::atomic<uint32_t> nMessage = 0;
@@ -268,7 +302,7 @@ TEST(Lifecycle, AReaderThatDiesInMidStreamIsReportedAndCanBeReopened)
     ASSERT_TRUE(Eventually([&] { return nMessage == ZQ_LYNSOR_EXCEPTION_DEVICE_OFFLINE; }));
 
     EXPECT_EQ(ReadWidth(handle), ZQ_LYNSOR_E_NET_EXCHANGE);
-    ZQ_LYNSOR_StopGrabbing(handle);  // Whatever its status, it has stopped.
+    EXPECT_EQ(ZQ_LYNSOR_StopGrabbing(handle), ZQ_LYNSOR_E_NET_EXCHANGE);
     EXPECT_EQ(ZQ_LYNSOR_StopGrabbing(handle), ZQ_LYNSOR_E_CALLORDER);
     EXPECT_OK(ZQ_LYNSOR_CloseDevice(handle));
 

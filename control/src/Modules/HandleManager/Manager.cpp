@@ -29,7 +29,7 @@ uint32_t Manager::DeInit()
 {
     if (!IsAlive())
         return ZQ_LYNSOR_OK;
-    if (const uint32_t nRet = RequireCallerOutside(CHandleGate::kAllKinds, __func__))
+    if (const uint32_t nRet = RequireCallerOutside(kResultCallbacks | kTransportCallbacks, __func__))
         return nRet;
 
     const CHandleGate::Awaiting awaiting(m_gate, CHandleGate::kAllKinds);

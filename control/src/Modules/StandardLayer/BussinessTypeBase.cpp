@@ -98,7 +98,7 @@ CBussinessTypeBase::~CBussinessTypeBase()
 {
     if (!m_pDevice)
         return;
-    const CHandleGate::Awaiting awaiting(m_gate, kTransportCallbacks);
+    const CHandleGate::Awaiting awaiting(m_gate, kTransportCallbacks | kExceptionCallback);
     m_pDevice->DeInitDevice();
     PMInterfaceFactory::GetInstance().DestroyInterface(m_pDevice);
 }
@@ -380,10 +380,9 @@ uint32_t CBussinessTypeBase::GetUpgradeProcess(uint32_t* pnProgress)
 
 uint32_t CBussinessTypeBase::RegisterExceptionCallBack(ZQ_LYNSOR_ExceptionCallBack pfnCallBack, void* pUser)
 {
-    m_exceptionRelay.Set(pfnCallBack, pUser, m_strDevID, m_strSerialNumber);
-    const uint32_t nRet =
-        Forward({__func__, nullptr}, &CPMInterface::RegisterExceptionCallBack,
-                pfnCallBack ? CExceptionRelay::VirtualExceptionCallBack : nullptr, m_exceptionRelay.Ticket());
+    m_cbException.Set(pfnCallBack, pUser);
+    const uint32_t nRet = Forward({__func__, nullptr}, &CPMInterface::RegisterExceptionCallBack,
+                                  pfnCallBack ? VirtualExceptionCallBack : nullptr, this);
     if (nRet != ZQ_LYNSOR_OK)
         ZQ_LOG_ERROR(m_strDevID, "Failed to register exception callbcak, nRet[%#x]", nRet);
     return nRet;
@@ -407,6 +406,21 @@ uint32_t CBussinessTypeBase::RegisterTriggerCallBack(ZQ_LYNSOR_TriggerCallBack p
     if (nRet != ZQ_LYNSOR_OK)
         ZQ_LOG_ERROR(m_strDevID, "Failed to register trigger callback, nRet[%#x]", nRet);
     return nRet;
+}
+
+void CBussinessTypeBase::VirtualExceptionCallBack(uint32_t, void* pUser)
+{
+    const auto& self = *static_cast<const CBussinessTypeBase*>(pUser);
+    const CHandleGate::InCallback mark(self.m_gate, kExceptionCallback);
+
+    // Copies, since the callback may destroy the handle.
+    const std::string strDevID = self.m_strDevID;
+    const std::string strSerialNumber = self.m_strSerialNumber;
+    ZQ_LOG_AS(kLogInfo, "ExceptionCallBack", strDevID, "The camera(%s) begin exception callback: camera is offline",
+              strSerialNumber.c_str());
+    self.m_cbException.Get()(ZQ_LYNSOR_EXCEPTION_DEVICE_OFFLINE);
+    ZQ_LOG_AS(kLogInfo, "ExceptionCallBack", strDevID, "The camera(%s) end exception callback: camera is offline",
+              strSerialNumber.c_str());
 }
 
 void CBussinessTypeBase::VirtualAllEventCallBack(ZQ_LYNSOR_EVENT_INFO* pstEvent, void* pUser)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Modules/StandardLayer/Callbacks.h"
-#include "Modules/StandardLayer/ExceptionRelay.h"
 #include "ZqLynsor.h"
 #include "common/AlignedBuffer.h"
 #include "common/HandleGate.h"
@@ -13,10 +12,10 @@ namespace nsZqLynsor {
 class CPMInterface;
 }
 
-// The application's callbacks by the threads they run on, as CHandleGate tells them apart. The exception callback is
-// of no kind, since nothing waits for its thread.
+// The application's callbacks by the threads they run on, as CHandleGate tells them apart. A destroy waits for all.
 constexpr CHandleGate::Kinds kResultCallbacks = 0x1;     ///< Image and channel id: an open and a start join these.
-constexpr CHandleGate::Kinds kTransportCallbacks = 0x2;  ///< Event and trigger: an open and a close join these.
+constexpr CHandleGate::Kinds kTransportCallbacks = 0x2;  ///< Event and trigger: an open and a close may join these.
+constexpr CHandleGate::Kinds kExceptionCallback = 0x4;   ///< Its thread is let go when it destroys the handle itself.
 
 /// "Model(serial number)", by which log lines name a device.
 std::string MakeDeviceId(const ZQ_LYNSOR_DEVICE_INFO& info);
@@ -133,10 +132,11 @@ private:
     template <typename... Params, typename... Args>
     uint32_t Forward(Operation operation, uint32_t (nsZqLynsor::CPMInterface::*pfnMethod)(Params...), Args... args);
 
+    static void VirtualExceptionCallBack(uint32_t nMsgType, void* pUser);
     static void VirtualAllEventCallBack(ZQ_LYNSOR_EVENT_INFO* pstEvent, void* pUser);
     static void VirtualTriggerCallBack(ZQ_LYNSOR_TRIGGER_INFO* pstTrigger, void* pUser);
 
-    CExceptionRelay m_exceptionRelay;
+    CCallbackSlot<ZQ_LYNSOR_ExceptionCallBack> m_cbException;
     CCallbackSlot<ZQ_LYNSOR_EventCallBack> m_cbEvent;
     CCallbackSlot<ZQ_LYNSOR_TriggerCallBack> m_cbTrigger;
 };
