@@ -153,6 +153,10 @@ TEST_F(Delivery, ABusyChannelDoesNotStarveAnotherAndEarlierFramesStayValid)
         ASSERT_TRUE(m_reader.Results(0).Send(NumberedParcel(nChannel, nFrame)));
     AwaitChannelZero();
 
+    ASSERT_OK(ZQ_LYNSOR_SetFastQuit(m_handle, true));
+    ASSERT_EQ(m_handle.Poll().nStatus, ZQ_LYNSOR_E_NODATA);  // Channel 0 keeps its turn.
+    ASSERT_OK(ZQ_LYNSOR_SetFastQuit(m_handle, false));
+
     const PolledFrame frames[] = {m_handle.Poll(), m_handle.Poll(), m_handle.Poll()};
     const PolledFrame none = m_handle.Poll(0);  // The frame of channel 7, which does not exist, is gone.
     ASSERT_EQ(none.nStatus, ZQ_LYNSOR_E_NODATA);

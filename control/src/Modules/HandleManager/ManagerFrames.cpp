@@ -5,8 +5,8 @@
 
 uint32_t Manager::PreparePollBuffers()
 {
-    // Never empty, since a poll trades it for the buffer of a queue's node.
-    const uint32_t nImageSize = std::max<uint32_t>(m_nFrameBufferSize, 1);
+    // A poll trades its buffer for that of a queue's node, where a smaller one would be replaced frame after frame.
+    const uint32_t nImageSize = std::max(m_nFrameBufferSize, kQueuedImageSize);
 
     for (PollBuffer& buffer : std::span(m_pollBuffers).first(m_pBusiness->GetChannelCount()))
     {

@@ -17,6 +17,9 @@ constexpr CHandleGate::Kinds kResultCallbacks = 0x1;     ///< Image and channel 
 constexpr CHandleGate::Kinds kTransportCallbacks = 0x2;  ///< Event and trigger: an open and a close may join these.
 constexpr CHandleGate::Kinds kExceptionCallback = 0x4;   ///< Its thread is let go when it destroys the handle itself.
 
+/// The room that a queued frame has for its image until a larger one comes.
+constexpr uint32_t kQueuedImageSize = 0x200000;
+
 /// "Model(serial number)", by which log lines name a device.
 std::string MakeDeviceId(const ZQ_LYNSOR_DEVICE_INFO& info);
 

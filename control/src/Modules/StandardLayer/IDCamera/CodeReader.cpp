@@ -13,7 +13,6 @@ constexpr uint32_t kRunningModeRaw = 1;
 constexpr uint32_t kProtocolResultChannel = 1;  // The entry of "CommunicationProtocols" that shows the destinations.
 
 constexpr uint32_t kSlowDeviceTimeoutMs = 10000;
-constexpr uint32_t kQueuedImageSize = 0x200000;
 
 /// These device types, and devices that name none, can take seconds to answer a command.
 bool IsSlowDevice(uint32_t nDeviceType)
@@ -213,13 +212,19 @@ uint32_t CCodeReader::ReadRawMode()
     ZQ_LYNSOR_ENUM_VALUE runningMode{};
     if (const uint32_t nRet = GetEnumValue("RunningMode", &runningMode))
         ZQ_LOG_AS(kLogError, "StartGrabbing", m_strDevID, "Failed to get RunningMode, nRet[%#x]", nRet);
-    bool bRawModeEnable = false;
-    if (const uint32_t nRet = GetBoolValue("RawModeEnable", &bRawModeEnable))
-        ZQ_LOG_AS(kLogError, "StartGrabbing", m_strDevID, "Failed to get RawModeEnable, nRet[%#x]", nRet);
 
-    m_bRawMode = bRawModeEnable || runningMode.nCurValue == kRunningModeRaw;
+    m_bRawMode = ReadRawModeEnable("StartGrabbing") || runningMode.nCurValue == kRunningModeRaw;
     m_nOutputChannel = kNoChannel;
     return HasOutputChannel() ? ReadOutputChannelSelector() : ZQ_LYNSOR_OK;
+}
+
+/// False for a device that cannot say.
+bool CCodeReader::ReadRawModeEnable(const char* pFunction)
+{
+    bool bEnabled = false;
+    if (const uint32_t nRet = GetBoolValue("RawModeEnable", &bEnabled))
+        ZQ_LOG_AS(kLogError, pFunction, m_strDevID, "Failed to get RawModeEnable, nRet[%#x]", nRet);
+    return bEnabled;
 }
 
 uint32_t CCodeReader::ReadOutputChannelSelector()

@@ -62,7 +62,7 @@ private:
         std::mutex mutex;
         CDataNodeList cRecvBufList;  ///< Under the mutex.
         bool bHasQueue = false;
-        CFrameSignal frameQueued;
+        CFrameSignal pGetOneFrameEvent;
         CCatchUp catchUp;
         std::atomic<bool> bEnabled = false;
         CResultBuffer workAreas;  ///< The thread's.
@@ -81,6 +81,7 @@ private:
     uint32_t ReadChannelCount();
     uint32_t PrepareChannels();
     uint32_t ReadRawMode();
+    bool ReadRawModeEnable(const char* pFunction);
     uint32_t ReadOutputChannelSelector();
     uint32_t ResetProtocolServer();
     uint32_t WriteDestinationRegisters(const Ports& ports);
@@ -129,10 +130,10 @@ private:
     CCallbackSlot<ZQ_LYNSOR_ChannelIDCallBack> m_cbChannelId;
 
     std::atomic<bool> m_bFastQuit = false;
-    std::atomic<uint32_t> m_nPollEndings =
-        0;  ///< Counts stops and fast quits, for a poll that wakes after their undoing.
+    /// Counts stops and fast quits, so that a poll which wakes only after the next start or reset still ends.
+    std::atomic<uint32_t> m_nPollEndings = 0;
     std::atomic<uint32_t> m_nNextPollChannel = 0;
-    CFrameSignal m_anyFrameQueued;
+    CFrameSignal m_pAllGetOneFrameEvent;
 
     std::array<Channel, ZQ_LYNSOR_MAX_CHANNELS> m_channels;
 };

@@ -154,8 +154,8 @@ uint32_t CCodeReader::AddDataNode(const unsigned char* pImage, const FrameInfo& 
 
     queue.CommitWriteNode();
     lock.unlock();
-    channel.frameQueued.Signal();
-    m_anyFrameQueued.Signal();
+    channel.pGetOneFrameEvent.Signal();
+    m_pAllGetOneFrameEvent.Signal();
     return ZQ_LYNSOR_OK;
 }
 
@@ -244,6 +244,7 @@ uint32_t CCodeReader::RequireSelectedChannel(uint32_t nChannel)
         ZQ_LOG_AS(kLogError, kFunction, m_strDevID, "Failed to get RunningMode, nRet[%#x]", nRet);
         return nRet;
     }
+    ReadRawModeEnable(kFunction);  // Only for the log: the mode of the last start decides.
     if (!m_bRawMode)
         return ZQ_LYNSOR_OK;
 
@@ -283,9 +284,9 @@ uint32_t CCodeReader::SetFastQuit(bool bFastQuit)
 void CCodeReader::EndWaitingPolls()
 {
     ++m_nPollEndings;
-    m_anyFrameQueued.Signal();
+    m_pAllGetOneFrameEvent.Signal();
     for (Channel& channel : m_channels)
-        channel.frameQueued.Signal();
+        channel.pGetOneFrameEvent.Signal();
 }
 
 template <typename TryTake>
@@ -321,6 +322,8 @@ uint32_t CCodeReader::GetOneFrameTimeout(const FrameTaker& take, uint32_t nTimeo
         return nRet;
     if (const uint32_t nRet = RequireNoChannelCallback(__func__))
         return nRet;
+    if (m_bFastQuit)
+        return ZQ_LYNSOR_E_NODATA;  // Without costing a channel its turn.
 
     // Each poll looks at another channel first, so that a busy one cannot starve the others.
     const uint32_t nChannelCount = m_nChannelCount;
@@ -333,7 +336,7 @@ uint32_t CCodeReader::GetOneFrameTimeout(const FrameTaker& take, uint32_t nTimeo
         }
         return false;
     };
-    if (WaitForFrame(m_anyFrameQueued, std::span(m_channels).first(nChannelCount), nTimeoutMs, takeFromAny))
+    if (WaitForFrame(m_pAllGetOneFrameEvent, std::span(m_channels).first(nChannelCount), nTimeoutMs, takeFromAny))
         return ZQ_LYNSOR_OK;
     ZQ_LOG_ERROR(m_strDevID, "The bWaitObject0 is false");
     return ZQ_LYNSOR_E_NODATA;
@@ -358,7 +361,8 @@ uint32_t CCodeReader::GetOneFrameTimeoutByChannel(const FrameTaker& take, uint32
         ZQ_LOG_ERROR(m_strDevID, "The enable of channel[%d] is false", nChannel);
         return ZQ_LYNSOR_E_NODATA;
     }
-    if (WaitForFrame(channel.frameQueued, {&channel, 1}, nTimeoutMs, [&] { return TakeOldestFrame(nChannel, take); }))
+    if (WaitForFrame(channel.pGetOneFrameEvent, {&channel, 1}, nTimeoutMs,
+                     [&] { return TakeOldestFrame(nChannel, take); }))
         return ZQ_LYNSOR_OK;
     ZQ_LOG_ERROR(m_strDevID, "The ZQ_WaitForSingleEvent is not equal 0");
     return ZQ_LYNSOR_E_NODATA;
