@@ -719,10 +719,10 @@ uint32_t ZQ_GIGE_FileAccessWriteMem(void* handle, const void* pBuffer, uint32_t 
  * ------------------------------------------------------------------------------------------------------------------ */
 
 /**
- * Starts sending a firmware file to the connected device and returns. A handle can complete one upgrade.
+ * Starts sending a firmware file to the connected device and returns. A disconnect cancels the upgrade.
  *
  * @retval ZQ_LYNSOR_E_LOCAL_FILE  The file cannot be opened, or is empty.
- * @retval ZQ_LYNSOR_E_GEV_BUSY    An upgrade runs, or has run, on this handle.
+ * @retval ZQ_LYNSOR_E_GEV_BUSY    An upgrade runs, or has sent its whole file since the last disconnect.
  */
 uint32_t ZQ_GIGE_LocalUpgrade(void* handle, const char* pFilePath);
 
@@ -730,7 +730,7 @@ uint32_t ZQ_GIGE_LocalUpgrade(void* handle, const char* pFilePath);
  * Tells how the upgrade is going. It is done when the progress is 100 and the status 0; the device then restarts.
  *
  * @retval ZQ_LYNSOR_E_UPGRADE_REFUSED  The device does not take this file.
- * @retval ZQ_LYNSOR_E_UPGRADE_FAILED   The device reported a failure, or stopped reporting.
+ * @retval ZQ_LYNSOR_E_UPGRADE_FAILED   The device reported a failure or stopped reporting, or a disconnect came first.
  */
 uint32_t ZQ_GIGE_GetUpgradeProcess(void* handle, uint32_t* pnProgress);
 

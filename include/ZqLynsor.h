@@ -728,8 +728,8 @@ uint32_t ZQ_LYNSOR_GetDeviceInfo(void* handle, ZQ_LYNSOR_DEVICE_INFO* pstDevInfo
 uint32_t ZQ_LYNSOR_OpenDevice(void* handle, ZQ_LYNSOR_OPEN_PARAM stOpenParam);
 
 /**
- * Stops grabbing and disconnects; also ends a firmware upgrade's connection. Works on a device that is gone, after
- * which the same handle can be opened again. An image callback that is running is not waited for.
+ * Stops grabbing and disconnects; also ends a firmware upgrade. Works on a device that is gone, after which the same
+ * handle can be opened again. An image callback that is running is not waited for.
  */
 uint32_t ZQ_LYNSOR_CloseDevice(void* handle);
 
@@ -990,10 +990,10 @@ uint32_t ZQ_LYNSOR_GetFileAccessProgress(void* handle, ZQ_LYNSOR_FILE_ACCESS_PRO
  *
  * The call connects with exclusive access. Follow the upgrade with ZQ_LYNSOR_GetUpgradeProcess, then end the
  * connection with ZQ_LYNSOR_CloseDevice or ZQ_LYNSOR_DestroyHandle; until then the handle cannot be opened.
- * Only a destroy cancels an upload that is under way.
+ * Either call cancels an upload that is under way.
  *
  * @retval ZQ_LYNSOR_E_LOCAL_FILE  The file cannot be read or is empty.
- * @retval ZQ_LYNSOR_E_GEV_BUSY    This handle is sending firmware, or has sent a whole file: make a new one.
+ * @retval ZQ_LYNSOR_E_GEV_BUSY    This handle is sending firmware, or has sent a whole file: close it first.
  */
 uint32_t ZQ_LYNSOR_StartUpgradeDevice(void* handle, const char* pFilePath);
 

@@ -94,6 +94,26 @@ TEST_F(Firmware, ADestroyReturnsAndFreesTheDeviceWhileItStaysBusy)
     EXPECT_EQ(reader.Privilege(), 0u);
 }
 
+TEST_F(Firmware, ACloseEndsAnUploadAndTheHandleUpgradesAgain)
+{
+    reader.Upgrade().Inject(Fault::Refuse(sim::status::kUpgradeBusy).On(sim::upgrade::kData).Always());
+    ASSERT_EQ(Start(), 0u);
+    ASSERT_TRUE(Eventually([&] { return reader.Upgrade().FaultsStruck() > 0; }));
+    ASSERT_EQ(ZQ_LYNSOR_CloseDevice(handle), 0u);
+    EXPECT_EQ(reader.Privilege(), 0u);
+    reader.Upgrade().ClearFaults();
+
+    for (const unsigned nUploads : {2, 3})
+    {
+        ASSERT_EQ(Start(), 0u);
+        EXPECT_EQ(Outcome(), 0u);
+        EXPECT_EQ(reader.Upgrade().Uploads(), nUploads);
+        EXPECT_EQ(reader.Upgrade().Firmware(), image);
+        EXPECT_EQ(Start(), ZQ_LYNSOR_E_GEV_BUSY);
+        ASSERT_EQ(ZQ_LYNSOR_CloseDevice(handle), 0u);
+    }
+}
+
 TEST_F(Firmware, AStartThatCannotWorkLeavesTheDeviceAlone)
 {
     for (const std::string& bad : {folder / "absent.bin", folder.Write("empty.bin", "")})

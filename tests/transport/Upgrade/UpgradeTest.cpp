@@ -143,6 +143,27 @@ TEST_F(Upgrade, ADestroyReturnsWhileTheDeviceStaysBusy)
     EXPECT_EQ(ZQ_GIGE_DestroyHandle(handle), 0u);
 }
 
+TEST_F(Upgrade, ADisconnectEndsTheUpgradeAndLeavesItsOutcome)
+{
+    port.Inject(Fault::Refuse(status::kUpgradeBusy).On(upgrade::kData).Always());
+    ASSERT_EQ(Start(1080), 0u);
+    ASSERT_TRUE(Eventually([&] { return port.FaultsStruck() > 0; }));
+    ASSERT_EQ(ZQ_GIGE_DisConnectDevice(handle), 0u);
+    EXPECT_EQ(Now(), State(ZQ_LYNSOR_E_UPGRADE_FAILED, 0));
+    port.ClearFaults();
+
+    for (const auto& [nReport, outcome] : {std::pair(40u, State(ZQ_LYNSOR_E_UPGRADE_FAILED, 40)), {90u, kDone}})
+    {
+        TearDown();
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        port.SetProgress({static_cast<int>(nReport)});
+        ASSERT_EQ(Start(100), 0u);
+        ASSERT_TRUE(Eventually([&, nReport = nReport] { return Now().second == nReport; }));
+        ASSERT_EQ(ZQ_GIGE_DisConnectDevice(handle), 0u);
+        EXPECT_EQ(Now(), outcome);
+    }
+}
+
 TEST_F(Upgrade, ABadFileIsRefusedAtOnce)
 {
     EXPECT_EQ(Start(0), ZQ_LYNSOR_E_LOCAL_FILE);

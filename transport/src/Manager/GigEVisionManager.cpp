@@ -126,7 +126,6 @@ void CGigEVisionManager::DeInit()
     const CHandleGate::Awaiting awaiting(m_gate, CHandleGate::kAllKinds);
 
     // First every thread ends; then what they used goes, the users before their sockets.
-    m_pUpgradeProc.reset();
     GiGEVision_StopAcquisition();
     SetTransmissionType(kTransmitUnicast, 0, 0);
     if (m_bConnected)
@@ -135,6 +134,7 @@ void CGigEVisionManager::DeInit()
         m_pGvcp->DeInit();
     ForEachResultChannel(&CGigEVisionGVMP::DeInit);
 
+    m_pUpgradeProc.reset();
     m_pcGvmpModule = {};
     m_pFileAccess.reset();
     m_pMsgChannel.reset();

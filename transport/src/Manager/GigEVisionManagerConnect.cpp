@@ -4,6 +4,7 @@
 #include "GvmpModule/GigEVisionGVMP.h"
 #include "Manager/RawStream.h"
 #include "MsgChannelModule/GigEVisionMsgChannel.h"
+#include "Upgrade/UpgradeProc.h"
 #include "common/Log.h"
 
 /// The steps of a connect log under its name.
@@ -213,6 +214,7 @@ uint32_t CGigEVisionManager::CloseConnection()
 {
     const CHandleGate::Awaiting awaiting(m_gate, kChannelCallbacks);
 
+    m_pUpgradeProc->Stop();
     GiGEVision_StopAcquisition();
     m_pMsgChannel->StopEventThread();
     m_pFileAccess->Stop();

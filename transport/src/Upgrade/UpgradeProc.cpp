@@ -94,15 +94,24 @@ void CUpgradeProc::Cancel()
     m_wakeQuery.Set();
 }
 
-void CUpgradeProc::Reset()
+void CUpgradeProc::Stop()
 {
+    const bool bWasUpgrading = m_bUpgrading;
     Cancel();
     m_hUpgradeThread.Join();  // First: it starts the other.
     m_hQueryThread.Join();
+    m_pUpgNet.reset();
 
+    // Or a caller would wait for ever for a progress that nobody asks for any more.
+    if (bWasUpgrading && m_nUpgradeProgress != kProgressDone)
+        Publish(m_nUpgradeProgress, ZQ_LYNSOR_E_UPGRADE_FAILED);
+}
+
+void CUpgradeProc::Reset()
+{
+    Stop();
     m_wakeUpload.Reset();
     m_wakeQuery.Reset();
-    m_pUpgNet.reset();
     m_pFileData.Release();
     m_nSeq = 1;
     m_bQueryUnanswered = false;
@@ -236,6 +245,8 @@ uint32_t CUpgradeProc::SendUntilAnswered(PacketType eType, ByteView data, uint32
         m_wakeUpload.Wait(kBusyPauseMs);
         nAttempts = 0;  // The device lives, so the count starts again with this send.
     }
+    if (!m_bUpgrading)
+        return ZQ_LYNSOR_E_UPGRADE_FAILED;
     ZQ_LOG_ERROR(m_deviceTag, "[Upgrade]Send count, TryCount[%d]", nTries);
     return ZQ_LYNSOR_E_GEV_BUSY;
 }
@@ -253,7 +264,7 @@ void CUpgradeProc::QueryProcessProcThread()
         // Whatever the device says, a caller who saw 100 now would close the handle and cut the upload off.
         while (m_bUpgrading && !m_bFileSent)
             m_wakeQuery.Wait(kWaitForever);
-        if (m_bUpgrading)
+        if (m_bFileSent)
             Publish(kProgressDone, 0);
     }
     else

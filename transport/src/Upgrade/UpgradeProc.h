@@ -25,8 +25,11 @@ public:
     /// Cancels an upgrade that is running.
     ~CUpgradeProc();
 
-    /// Reads the file and starts the upload. Refused while an upgrade runs, and for good after a complete upload.
+    /// Reads the file and starts the upload. Refused while an upgrade runs, and after a complete upload until Stop.
     uint32_t Start(const char* pFilePathName, uint32_t nHostIp, uint32_t nDeviceIp);
+
+    /// Ends both threads. The outcome stays readable; that of an upgrade which was cut off is a failure.
+    void Stop();
 
     /// Returns the upgrade's first failure, or 0.
     uint32_t GetUpgradeProcess(uint32_t& nProgress);
