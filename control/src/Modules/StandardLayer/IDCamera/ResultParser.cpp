@@ -240,9 +240,11 @@ void CResultParser::ReadWaybills(ByteReader& in)
         return;
 
     if (bWithOcr)
-        ZQ_LOG_INFO(m_pDevID, "Sdk: success recv WAYBILL billNum[%d] ocrAllNum[%d]!", nBoxes, nOcrRows);
+        ZQ_LOG_AS(kLogInfo, "ProcessBcrEvent", m_pDevID, "Sdk: success recv WAYBILL billNum[%d] ocrAllNum[%d]!", nBoxes,
+                  nOcrRows);
     else if (m_frame.nEventID == EVENT_ID_CODE_WITH_WAYBILL)
-        ZQ_LOG_INFO(m_pDevID, "Sdk: Success recv cam[%s] waybill number [%d]!", m_pSerialNumber, nBoxes);
+        ZQ_LOG_AS(kLogInfo, "ProcessBcrEvent", m_pDevID, "Sdk: Success recv cam[%s] waybill number [%d]!",
+                  m_pSerialNumber, nBoxes);
 
     auto& list = *m_frame.pstWaybillList;
     for (; list.nWaybillNum < std::min<uint32_t>(nBoxes, ZQ_LYNSOR_MAX_WAYBILLS); ++list.nWaybillNum)
@@ -284,13 +286,13 @@ void CResultParser::ReadOcrRows(ByteReader& in, uint32_t nAnnounced)
         ReadOcrRow(in, row);
         if (in.Overrun())
             break;
-        ZQ_LOG_INFO(m_pDevID,
-                    "Sdk: recv EVENT_ID_CODE_WITH_WAYBILL ocrInfo cam[%s] index[%d] chOcr[%.*s] ocrLen[%d] "
-                    "charCfdence[%.2f] ocrCx[%d] ocrCy[%d] ocrWidth[%d] ocrHeight[%d] ocrAngle[%.2f] "
-                    "ocrDeteCfdence[%.2f] ocrAlgCost[%d]",
-                    m_pSerialNumber, list.nOcrNum, ZQ_LYNSOR_MAX_OCR_LEN, row.chText, row.nLen, row.fCharConfidence,
-                    row.nCenterX, row.nCenterY, row.nWidth, row.nHeight, row.fAngle, row.fDetectConfidence,
-                    row.nAlgoCost);
+        ZQ_LOG_AS(kLogInfo, "ProcessBcrEvent", m_pDevID,
+                  "Sdk: recv EVENT_ID_CODE_WITH_WAYBILL ocrInfo cam[%s] index[%d] chOcr[%.*s] ocrLen[%d] "
+                  "charCfdence[%.2f] ocrCx[%d] ocrCy[%d] ocrWidth[%d] ocrHeight[%d] ocrAngle[%.2f] "
+                  "ocrDeteCfdence[%.2f] ocrAlgCost[%d]",
+                  m_pSerialNumber, list.nOcrNum, ZQ_LYNSOR_MAX_OCR_LEN, row.chText, row.nLen, row.fCharConfidence,
+                  row.nCenterX, row.nCenterY, row.nWidth, row.nHeight, row.fAngle, row.fDetectConfidence,
+                  row.nAlgoCost);
     }
     m_frame.pstWaybillList->nOcrRowNum = list.nOcrNum;
 }
@@ -333,11 +335,11 @@ void CResultParser::ReadAgvPoints(ByteReader& in)
         if (agv.nPointNum >= ZQ_LYNSOR_MAX_AGV_POINTS)
             continue;
         agv.stPoint[agv.nPointNum] = point;
-        ZQ_LOG_INFO(m_pDevID,
-                    "AGV INFO: PointNum[%d], AgvOffset[%d] PointIndex[%d]: Point[%d, %d] Color[%d, %d, %d, %d] "
-                    "Radius[%d]",
-                    nAnnounced, nOffset, agv.nPointNum, point.stCenter.x, point.stCenter.y, point.nColor[0],
-                    point.nColor[1], point.nColor[2], point.nColor[3], point.nRadius);
+        ZQ_LOG_AS(kLogInfo, "ProcessAgvEvent", m_pDevID,
+                  "AGV INFO: PointNum[%d], AgvOffset[%d] PointIndex[%d]: Point[%d, %d] Color[%d, %d, %d, %d] "
+                  "Radius[%d]",
+                  nAnnounced, nOffset, agv.nPointNum, point.stCenter.x, point.stCenter.y, point.nColor[0],
+                  point.nColor[1], point.nColor[2], point.nColor[3], point.nRadius);
     }
 }
 
@@ -354,11 +356,11 @@ void CResultParser::ReadAgvBoxes(ByteReader& in)
             continue;
         agv.stBox[agv.nBoxNum] = box;
         const auto& [a, b, c, d] = box.stCorner;
-        ZQ_LOG_INFO(m_pDevID,
-                    "AGV INFO: BoxNum[%d], AgvOffset[%d] BoxIndex[%d]: Point[%d, %d][%d, %d][%d, %d][%d, %d] "
-                    "Color[%d, %d, %d, %d] EdgeWidth[%d]",
-                    nAnnounced, nOffset, agv.nBoxNum, a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y, box.nColor[0],
-                    box.nColor[1], box.nColor[2], box.nColor[3], box.nEdgeWidth);
+        ZQ_LOG_AS(kLogInfo, "ProcessAgvEvent", m_pDevID,
+                  "AGV INFO: BoxNum[%d], AgvOffset[%d] BoxIndex[%d]: Point[%d, %d][%d, %d][%d, %d][%d, %d] "
+                  "Color[%d, %d, %d, %d] EdgeWidth[%d]",
+                  nAnnounced, nOffset, agv.nBoxNum, a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y, box.nColor[0],
+                  box.nColor[1], box.nColor[2], box.nColor[3], box.nEdgeWidth);
     }
 }
 
@@ -373,8 +375,8 @@ void CResultParser::ReadAgvString(ByteReader& in)
     agv.nStringLen = static_cast<uint32_t>(text.size());
     if (text.size() <= sizeof agv.chString)
         std::ranges::copy(text, agv.chString);
-    ZQ_LOG_INFO(m_pDevID, "AGV INFO: DrawString[%.*s] Strlen[%d], AgvOffset[%d]", ZQ_LYNSOR_MAX_AGV_STR_LEN,
-                agv.chString, agv.nStringLen, nOffset);
+    ZQ_LOG_AS(kLogInfo, "ProcessAgvEvent", m_pDevID, "AGV INFO: DrawString[%.*s] Strlen[%d], AgvOffset[%d]",
+              ZQ_LYNSOR_MAX_AGV_STR_LEN, agv.chString, agv.nStringLen, nOffset);
 }
 
 uint32_t CResultParser::ParseGvspData(const uint8_t* pImage, const ZQ_LYNSOR_FRAME_OUT_INFO& info)
@@ -410,8 +412,8 @@ uint32_t CResultParser::ParseBcrInfo(ByteView message)
     const ByteView body = in.Bytes(header.nBodyLen);
     if (in.Overrun())
     {
-        ZQ_LOG_ERROR(m_pDevID, "Invalid Gvmp head len [%d]  + PosLen[%d] > nLen[%d].", header.nBodyLen,
-                     static_cast<int>(kRawHeaderSize), static_cast<int>(message.size()));
+        ZQ_LOG_AS(kLogError, "ParseGvspData", m_pDevID, "Invalid Gvmp head len [%d]  + PosLen[%d] > nLen[%d].",
+                  header.nBodyLen, static_cast<int>(kRawHeaderSize), static_cast<int>(message.size()));
         return ZQ_LYNSOR_E_GC_GENERIC;
     }
     if (header.nEventID != event_id_bcr)
@@ -420,7 +422,7 @@ uint32_t CResultParser::ParseBcrInfo(ByteView message)
     TakeRawHeader(header);
     const uint32_t nRet = ParseRawCodes(body, ReadShortCode);
     if (nRet != ZQ_LYNSOR_OK)
-        ZQ_LOG_ERROR(m_pDevID, "Failed to parse bcr info for gvsp");
+        ZQ_LOG_AS(kLogError, "ParseGvspData", m_pDevID, "Failed to parse bcr info for gvsp");
     return nRet;
 }
 
