@@ -217,6 +217,40 @@ TEST_F(RawStream, ReorderedAndRepeatedPacketsDoNoHarm)
     ExpectWhole(1, Image(1).data);
 }
 
+TEST_F(RawStream, CallerWhoKeepsUpGetsABurstLongerThanTheQueue)
+{
+    constexpr uint64_t kBurst = 20;
+    m_stream->SetPacer({});
+    Start(1, 1);
+    uint64_t nId = 0;
+
+    const auto takeBurst = [&] {
+        EXPECT_EQ(Take(0).nStatus, ZQ_LYNSOR_E_NODATA);
+        auto taken = std::async(std::launch::async, [this, nLastId = nId + kBurst] {
+            uint64_t nCount = 1;
+            for (Frame frame = Take(); frame.nStatus == 0 && frame.info.nFrameNum != nLastId; frame = Take())
+                ++nCount;
+            return nCount;
+        });
+        std::vector<sim::Bytes> packets;
+        for (uint64_t i = 0; i < kBurst; ++i)
+        {
+            const sim::Block block = Image(++nId, 1);
+            for (const uint32_t nPacketId : {0, 1, 2})
+                packets.push_back(sim::Packetizer().Packet(block, nPacketId));
+        }
+        for (const sim::Bytes& packet : packets)
+            m_stream->SendDatagram(packet);
+        return taken.get();
+    };
+
+    // The receiver's patience is short, and a loaded machine can use it up: hence several attempts.
+    uint64_t nTaken = 0;
+    for (int i = 0; i < 10 && nTaken != kBurst; ++i)
+        nTaken = takeBurst();
+    EXPECT_EQ(nTaken, kBurst);
+}
+
 TEST_F(RawStream, SilenceAsksForTheTailOfATriggeredFrame)
 {
     ASSERT_EQ(ZQ_GIGE_SetGvspTimeout(m_handle, 10), 0u);

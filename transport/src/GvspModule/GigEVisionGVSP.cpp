@@ -21,6 +21,13 @@ constexpr int kGrowthTimeoutMs = 1000;
 
 constexpr size_t kMaxInterEvents = 64;
 
+bool EndsSmallFrame(std::span<const uint8_t> datagram)
+{
+    gvsp::Header header;
+    return gvsp::ParseHeader(datagram, header) == 0 && header.nFormat == gvsp::kFormatTrailer &&
+           header.nPacketId < CDatagramBatch::kCapacity;
+}
+
 }  // namespace
 
 uint32_t CGigEVisionGVSP::Init(const char* pDevID)
@@ -153,6 +160,11 @@ void CGigEVisionGVSP::ProcessDatagrams(int nCount)
         if (datagram.size() <= kMaxWakeUpSize || m_recvBatch.SourcePort(i) == ZQ_GIGE_GVCP_PORT)
             continue;
 
+        if (m_nReadableNum != 0 && EndsSmallFrame(datagram) && IsQueueFull())
+        {
+            AwaitRoom(lock);
+            fNow = GetMonotonicMillis();
+        }
         const bool bWasReported = m_bBufferTooSmallReported;
         if (const uint32_t nRet = ParseGvspPacket(datagram, fNow))
             ZQ_LOG_AS(kLogError, "GVSPThreadProc", m_chDevID, "ParseGvspPacket error, nRet[%#x]", nRet);
@@ -165,6 +177,15 @@ void CGigEVisionGVSP::ProcessDatagrams(int nCount)
     ProcessTimeouts(fNow);
 }
 
+/// One batch can hold more small frames than the queue, and no frame call gets in while it is parsed. Large frames
+/// are not waited with: they would overflow the socket meanwhile.
+void CGigEVisionGVSP::AwaitRoom(std::unique_lock<CMutex>& lock)
+{
+    lock.unlock();
+    m_catchUp.AwaitRoom([this] { return !IsQueueFull(); });
+    lock.lock();
+}
+
 /// The packets that follow are safe in the socket meanwhile; read now, they would overflow the old buffers.
 void CGigEVisionGVSP::AwaitLargerBuffers(std::unique_lock<CMutex>& lock)
 {
@@ -173,6 +194,11 @@ void CGigEVisionGVSP::AwaitLargerBuffers(std::unique_lock<CMutex>& lock)
     if (m_bRunning)
         m_hGrownEvent.Wait(kGrowthTimeoutMs);
     lock.lock();
+}
+
+bool CGigEVisionGVSP::WaitImageEvent(const Deadline& deadline)
+{
+    return m_catchUp.Idle([&] { return m_hImageEvent.Wait(deadline); });
 }
 
 void CGigEVisionGVSP::PushInterEvent(const GVSP_INTER_EVENT& event)

@@ -2,6 +2,7 @@
 
 #include "GvspModule/GvspBufferNode.h"
 #include "NetModule/DatagramBatch.h"
+#include "common/CatchUp.h"
 #include "common/Event.h"
 #include "common/Mutex.h"
 #include "common/Thread.h"
@@ -113,7 +114,7 @@ public:
     ZQ_GIGE_NET_TRANS_INFO GetStatisticsInfo() const;
 
     /// The image event is set when a frame becomes readable, the inter event when an inter event is queued.
-    bool WaitImageEvent(const Deadline& deadline) { return m_hImageEvent.Wait(deadline); }
+    bool WaitImageEvent(const Deadline& deadline);
     void SetImageEvent() { m_hImageEvent.Set(); }
     void ResetImageEvent() { m_hImageEvent.Reset(); }
     bool WaitInterEvent(int64_t nTimeoutMs) { return m_hInterEvent.Wait(nTimeoutMs); }
@@ -131,6 +132,7 @@ private:
     void GVSPThread();
     void GVSPThreadProc();
     void ProcessDatagrams(int nCount);
+    void AwaitRoom(std::unique_lock<CMutex>& lock);
     void AwaitLargerBuffers(std::unique_lock<CMutex>& lock);
     void ResetStatistics();
     void PushInterEvent(const GVSP_INTER_EVENT& event);
@@ -169,6 +171,7 @@ private:
     bool MayWait(const GVSP_BUFFER_NODE& node);
     void CommitNode(GVSP_BUFFER_NODE& node);
     void CountFrame(const GVSP_BUFFER_NODE& node);
+    bool IsQueueFull() const { return GetValidImageNum() + 1 >= m_mainNodes.size(); }
     void TrimOutputQueue(size_t nKeep);
     void ForgetNodes();
 
@@ -226,6 +229,7 @@ private:
     CEvent m_hInterEvent;
     CEvent m_hResendEvent;
     CEvent m_hGrownEvent;
+    CCatchUp m_catchUp;
     CDatagramBatch m_recvBatch;
     std::atomic<bool> m_bRunning = false;
     CThread m_hRecvThread;

@@ -269,6 +269,7 @@ uint32_t CGigEVisionGVSP::GetImageBuffer(GVSP_FRAME_STORAGE*& pFrame)
     pLock->bInUse = true;
     pLock->block = head.block;
     ReleaseNode(head);
+    m_catchUp.MadeRoom();
     pFrame = pLock->pStorage;
     return 0;
 }
@@ -306,6 +307,7 @@ uint32_t CGigEVisionGVSP::GetOneFrame(std::span<uint8_t> buffer, uint32_t& nLeng
         nLength = 0;
     std::copy_n(BufferOf(head), nLength, buffer.data());
     ReleaseNode(head);
+    m_catchUp.MadeRoom();
     return 0;
 }
 
