@@ -79,7 +79,7 @@ int main()
         const auto [fLoad, fBare] = bench::Compare(
             kRounds, [&] { Load(text); }, [&] { BarePass(text); });
         const Text name = "Load " + std::to_string(nNodes) + " nodes, " + std::to_string(text.size() / 1000) +
-                          " kB (bare expat pass)";
+                          " kB / bare expat pass";
         bench::Report(name, fLoad * 1e3, fBare * 1e3, "ms", 3);
     }
 }

@@ -165,9 +165,9 @@ int main()
         }
 
         const std::string name = "Raw 3 MB frames at " + std::to_string(nGigabits) + " Gbit/s: ";
-        bench::Report(name + "CPU per frame", bench::Median(measured) / nFrames * 1e3,
+        bench::Report(name + "CPU each / bare batched read", bench::Median(measured) / nFrames * 1e3,
                       bench::Median(floors) / nFrames * 1e3, "ms", 2.5);
-        bench::Report(name + "lost or damaged, of " + std::to_string(kRounds * nFrames), nLost, "");
-        bench::Report(name + "rate reached", sender.TakeSlowestRate(), "Gb/s");
+        bench::Report("  lost or damaged of " + std::to_string(kRounds * nFrames), nLost, "");
+        bench::Report("  rate reached", sender.TakeSlowestRate(), "Gb/s");
     }
 }

@@ -31,7 +31,8 @@ void Measure(const sim::Parcel& parcel, uint32_t nEventId, const std::string& na
     };
 
     const bench::Pair times = bench::Compare(kRounds, extract, decode);
-    bench::Report("Waybill " + name + ", " + std::to_string(parcel.nWidth) + " x " + std::to_string(parcel.nHeight),
+    bench::Report("Waybill " + name + ", " + std::to_string(parcel.nWidth) + " x " + std::to_string(parcel.nHeight) +
+                      " / decode",
                   times.fMeasured * 1e3, times.fFloor * 1e3, "ms", kTarget);
 }
 

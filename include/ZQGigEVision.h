@@ -5,7 +5,7 @@
  * Most applications want ZqLynsor.h, whose library loads this one. Use this interface directly to work with a device
  * at the level of registers, memory and undecoded frames.
  *
- * A session runs in this order:
+ * The calls come in this order:
  *
  *     ZQ_GIGE_CreateNetObject, ZQ_GIGE_EnumDevice, ZQ_GIGE_DestroyNetObject
  *     ZQ_GIGE_CreateHandle

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ZQGigEVision.h"
-#include "simulator/Reader.h"
+#include "support/TransportHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +20,7 @@ protected:
 
     uint32_t Connect()
     {
-        ZQ_GIGE_DEVICE_IP_INFO address{reader.Address(), reader.MacHigh(), reader.MacLow(), ZQ_GIGE_GVCP_PORT,
-                                       reader.HostAddress()};
+        ZQ_GIGE_DEVICE_IP_INFO address = IpInfoOf(reader);
         return ZQ_GIGE_ConnectDevice(handle, ZQ_GIGE_CONNECT_NORMAL, &address, ZQ_GIGE_ACCESS_EXCLUSIVE, nullptr);
     }
 

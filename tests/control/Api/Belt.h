@@ -1,14 +1,12 @@
 #pragma once
 
 #include "support/Eventually.h"
+#include "support/ExpectOk.h"
 #include "support/ReaderHandle.h"
 
 #include <gmock/gmock.h>
 
 #include <functional>
-
-#define ASSERT_OK(call) ASSERT_EQ(call, ZQ_LYNSOR_OK)
-#define EXPECT_OK(call) EXPECT_EQ(call, ZQ_LYNSOR_OK)
 
 using FrameInfo = ZQ_LYNSOR_CODEREADER_FRAME_INFO;
 

@@ -2,6 +2,7 @@
 
 #include "BasicComponent/Tools/XmlParse.h"
 #include "support/DescriptionText.h"
+#include "support/ExpectOk.h"
 #include "support/MemoryPort.h"
 
 #include <gmock/gmock.h>
@@ -55,5 +56,3 @@ struct LoadedNodes
     MemoryPort port;
     XmlParse nodes{"Model(1)"};
 };
-
-#define EXPECT_OK(call) EXPECT_EQ(call, ZQ_LYNSOR_OK)
