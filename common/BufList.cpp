@@ -118,6 +118,7 @@ int32_t BufList::PushEmpty(BUF_LIST_NODE* pNode)
     if (!MoveNode(pNode, m_filled, m_empty))
         return kBadNode;
     ResetNode(*pNode);
+    m_empty.splice(m_empty.begin(), m_empty, std::prev(m_empty.end()));  // Its buffers are the warmest in the cache.
     return 0;
 }
 
