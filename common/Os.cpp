@@ -23,7 +23,7 @@ struct ZQ_EVENT
 {
     bool bManualReset = false;
     sem_t semaphore{};
-    std::mutex guard;  // Serialises set, reset and close, never a wait.
+    std::mutex guard;  // For set and close. A reset goes without: the thread that was just woken would block on it.
     // Repeats the ordering that the semaphore gives, for race detectors that do not know sem_clockwait.
     std::atomic<uint32_t> nSets{0};
 };
@@ -283,7 +283,6 @@ int ZQ_ResetEvent(ZQ_EVENT* hEvent)
 {
     if (!hEvent)
         return 0;
-    std::lock_guard lock(hEvent->guard);
     while (sem_trywait(&hEvent->semaphore) == 0)
         continue;
     return 1;

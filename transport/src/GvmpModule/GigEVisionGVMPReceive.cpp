@@ -15,17 +15,32 @@ public:
 
     /// A silence costs no wake-ups and no run of log lines, even on a connection that a restarted device has left in
     /// mid-message. A stop ends the wait by a shutdown.
-    void Await() override { WaitReadable(m_nSocket, Deadline::AfterMs(kWaitForever)); }
+    void Await() override
+    {
+        if (!m_ahead.empty())
+            return;
+        WaitReadable(m_nSocket, Deadline::AfterMs(kWaitForever));
+
+        // One system call brings the header, the head and the codes. An end or an error shows in the next Read.
+        const ssize_t nRead = recv(m_nSocket, m_aheadBuffer.data(), m_aheadBuffer.size(), MSG_DONTWAIT);
+        m_ahead = std::span(m_aheadBuffer).first(std::max<ssize_t>(nRead, 0));
+    }
 
     int Read(std::span<uint8_t> buffer) override
     {
-        const int nRead = CZqTcpServerModule::TCP_ReadnTimeout(m_nSocket, buffer, kReadWaitUs);
-        return m_bRunning ? nRead : kTcpFailed;
+        const size_t nAhead = std::min(m_ahead.size(), buffer.size());
+        std::copy_n(m_ahead.begin(), nAhead, buffer.begin());
+        m_ahead = m_ahead.subspan(nAhead);
+
+        const int nRead = CZqTcpServerModule::TCP_ReadnTimeout(m_nSocket, buffer.subspan(nAhead), kReadWaitUs);
+        return m_bRunning && nRead >= 0 ? static_cast<int>(nAhead) + nRead : kTcpFailed;
     }
 
 private:
     const int m_nSocket;
     const std::atomic<bool>& m_bRunning;
+    std::array<uint8_t, 4096> m_aheadBuffer;
+    ByteView m_ahead;
 };
 
 }  // namespace
