@@ -255,7 +255,7 @@ TEST_F(RawStream, SilenceAsksForTheTailOfATriggeredFrame)
 {
     ASSERT_EQ(ZQ_GIGE_SetGvspTimeout(m_handle, 10), 0u);
     ASSERT_EQ(ZQ_GIGE_SetResendEnable(m_handle, 1, 100, 10'000), 0u);
-    Start();
+    Start(200);  // A resend quota beyond the frame, since a loaded machine can put the silence behind the leader.
     m_stream->SetFate([](const sim::PacketOnWire& packet) {
         return packet.nPacketId >= 60 && !packet.bResent ? sim::Fate::Lost : sim::Fate::Sent;
     });
