@@ -758,7 +758,8 @@ uint32_t ZQ_LYNSOR_StopGrabbing(void* handle);
  * @param[out] ppImage       The library's, like the records that pstFrameInfo points to. A handle has one buffer per
  *                           channel and fills them in turn, so a frame is valid until as many further frames have
  *                           been polled, by any thread, as the device has channels, or until the next start.
- * @param[out] pstFrameInfo  Need not be initialised. When no frame came it points to empty lists.
+ * @param[out] pstFrameInfo  Need not be initialised. When no frame came, whatever the reason, it points to empty lists,
+ *                           which live as long as the process and must not be written.
  * @param      nTimeoutMs    0 only looks; ZQ_LYNSOR_INFINITE waits without limit.
  * @retval ZQ_LYNSOR_E_NODATA  No frame came in time, fast quit is set, or grabbing was stopped meanwhile.
  * @return A failure of the waybill algorithm is returned too; the frame is delivered all the same.

@@ -1,5 +1,6 @@
 // Which road a frame takes, and in which order.
 #include "control/Api/Belt.h"
+#include "support/OfflineHandle.h"
 
 #include <future>
 #include <numeric>
@@ -213,6 +214,62 @@ TEST_F(Delivery, APollWaitsOutItsTimeButNotOnADisabledChannel)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(m_handle.Poll(30).nStatus, ZQ_LYNSOR_E_NODATA);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms);
+}
+
+/// Lists with something in each, as a caller's record may point to from its last frame.
+struct StaleLists
+{
+    ZQ_LYNSOR_CODEREADER_WAYBILL_LIST waybills{.nWaybillNum = 1};
+    ZQ_LYNSOR_CODEREADER_RESULT_BCR codes{.nCodeNum = 2};
+    ZQ_LYNSOR_CODEREADER_OCR_INFO_LIST ocr{.nOcrNum = 3};
+    ZQ_LYNSOR_AGV_INFO agv{.nPointNum = 4, .nBoxNum = 5};
+
+    FrameInfo Record()
+    {
+        return {.pstWaybillList = &waybills, .pstCodeList = &codes, .pstOcrList = &ocr, .pstAgvInfo = &agv};
+    }
+};
+
+void ExpectEmptyLists(const FrameInfo& info)
+{
+    ASSERT_TRUE(info.pstWaybillList && info.pstCodeList && info.pstOcrList && info.pstAgvInfo);
+    EXPECT_EQ(info.pstWaybillList->nWaybillNum, 0u);
+    EXPECT_EQ(info.pstCodeList->nCodeNum, 0u);
+    EXPECT_EQ(info.pstOcrList->nOcrNum, 0u);
+    EXPECT_EQ(info.pstAgvInfo->nPointNum + info.pstAgvInfo->nBoxNum, 0u);
+}
+
+TEST_F(Delivery, EveryRefusedPollPointsTheRecordToEmptyLists)
+{
+    const auto stale = std::make_unique<StaleLists>();
+    const auto expectRefused = [&](void* handle, uint32_t nStatus, bool bAnyChannel, uint32_t nChannel = 0,
+                                   bool bImageOut = true) {
+        FrameInfo info = stale->Record();
+        unsigned char* pImage = nullptr;
+        unsigned char** ppImage = bImageOut ? &pImage : nullptr;
+        EXPECT_EQ(bAnyChannel ? ZQ_LYNSOR_GetOneFrameTimeoutForCodeReader(handle, ppImage, &info, 0)
+                              : ZQ_LYNSOR_MSC_GetOneFrameTimeoutForCodeReader(handle, ppImage, &info, nChannel, 0),
+                  nStatus);
+        ExpectEmptyLists(info);
+    };
+    const OfflineHandle closed;
+
+    for (const bool bAny : {true, false})
+    {
+        SCOPED_TRACE(bAny ? "any channel" : "one channel");
+        expectRefused(nullptr, ZQ_LYNSOR_E_HANDLE, bAny);
+        expectRefused(reinterpret_cast<void*>(1), ZQ_LYNSOR_E_HANDLE, bAny);
+        expectRefused(m_handle, ZQ_LYNSOR_E_PARAMETER, bAny, 0, false);
+        expectRefused(closed, ZQ_LYNSOR_E_CALLORDER, bAny);
+        expectRefused(m_handle, ZQ_LYNSOR_E_CALLORDER, bAny);
+
+        ASSERT_OK(ZQ_LYNSOR_StartGrabbing(m_handle));
+        expectRefused(m_handle, ZQ_LYNSOR_E_NODATA, bAny);
+        if (!bAny)
+            expectRefused(m_handle, ZQ_LYNSOR_E_PARAMETER, bAny, kChannels);
+        ASSERT_OK(ZQ_LYNSOR_StopGrabbing(m_handle));
+        expectRefused(m_handle, ZQ_LYNSOR_E_CALLORDER, bAny);
+    }
 }
 
 }  // namespace

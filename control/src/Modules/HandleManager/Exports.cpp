@@ -61,6 +61,13 @@ uint32_t WithHandle(void* handle, Required pointers, Operation operation, Args..
     });
 }
 
+/// Until a frame comes, a poll's record points to empty lists: a caller may read them whatever the status.
+void PointToNoResults(ZQ_LYNSOR_CODEREADER_FRAME_INFO* pstFrameInfo)
+{
+    if (pstFrameInfo)
+        ResultAreas::None().AttachTo(*pstFrameInfo);
+}
+
 }  // namespace
 
 uint32_t ZQ_LYNSOR_Initialize()
@@ -176,6 +183,7 @@ uint32_t ZQ_LYNSOR_StopGrabbing(void* handle)
 uint32_t ZQ_LYNSOR_GetOneFrameTimeoutForCodeReader(void* handle, unsigned char** ppImage,
                                                    ZQ_LYNSOR_CODEREADER_FRAME_INFO* pstFrameInfo, uint32_t nTimeoutMs)
 {
+    PointToNoResults(pstFrameInfo);
     return WithHandleUngated(handle, {ppImage, pstFrameInfo}, &Manager::GetOneFrameTimeoutForCodeReader, ppImage,
                              pstFrameInfo, nTimeoutMs);
 }
@@ -184,6 +192,7 @@ uint32_t ZQ_LYNSOR_MSC_GetOneFrameTimeoutForCodeReader(void* handle, unsigned ch
                                                        ZQ_LYNSOR_CODEREADER_FRAME_INFO* pstFrameInfo,
                                                        uint32_t nChannelID, uint32_t nTimeoutMs)
 {
+    PointToNoResults(pstFrameInfo);
     return WithHandleUngated(handle, {ppImage, pstFrameInfo}, &Manager::MSC_GetOneFrameTimeoutForCodeReader, ppImage,
                              pstFrameInfo, nChannelID, nTimeoutMs);
 }

@@ -162,7 +162,6 @@ private:
     uint32_t m_nFrameBufferSize = 0;
     std::array<PollBuffer, ZQ_LYNSOR_MAX_CHANNELS> m_pollBuffers;
     std::atomic<uint32_t> m_nNextPollBuffer = 0;
-    CResultBuffer m_noResults;  ///< What a failed poll points to, so that no code can be taken for the next parcel's.
 
     CImageCallbacks m_imageCallbacks;
 

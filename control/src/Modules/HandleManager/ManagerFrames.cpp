@@ -16,7 +16,7 @@ uint32_t Manager::PreparePollBuffers()
             ZQ_LOG_AS(kLogError, "StartGrabbing", m_strDevID, "Malloc Frame Buffer Error");
             return ZQ_LYNSOR_E_RESOURCE;
         }
-        if (!buffer.results.Allocate() || !m_noResults.Allocate())
+        if (!buffer.results.Allocate())
         {
             ZQ_LOG_AS(kLogError, "StartGrabbing", m_strDevID, "Malloc OutputInfo Buffer Error");
             return ZQ_LYNSOR_E_RESOURCE;
@@ -65,7 +65,6 @@ uint32_t Manager::Poll(const char* pFunction, std::optional<uint32_t> channel, u
                             : m_pBusiness->GetOneFrameTimeout(std::ref(take), nTimeoutMs);
     if (nRet != ZQ_LYNSOR_OK)
     {
-        m_noResults.AttachTo(frame);
         ZQ_LOG_AS(kLogError, pFunction, m_strDevID, "%s Error, Ret[0x%x]",
                   channel ? "GetOneFrameTimeoutByChannel" : "GetOneFrameTimeout", nRet);
         return nRet;

@@ -11,6 +11,12 @@ void ResultAreas::AttachTo(ZQ_LYNSOR_CODEREADER_FRAME_INFO& frame)
     frame.pstAgvInfo = &stAgv;
 }
 
+ResultAreas& ResultAreas::None()
+{
+    static ResultAreas areas;  // Zero pages until someone writes them.
+    return areas;
+}
+
 void ResultAreas::CopyUsed(const ZQ_LYNSOR_CODEREADER_FRAME_INFO& frame)
 {
     const auto& codes = *frame.pstCodeList;

@@ -15,6 +15,10 @@ struct ResultAreas
 
     /// Copies a frame's results. The code entries beyond its count, nearly all of the 1.4 MB, are left as they are.
     void CopyUsed(const ZQ_LYNSOR_CODEREADER_FRAME_INFO& frame);
+
+    /// Lists that nothing fills, for a record that no frame came into. They serve every handle and outlive them all,
+    /// so that such a record stays valid after its handle is gone.
+    static ResultAreas& None();
 };
 
 /// Result areas for the application's eyes: zero wherever the present frame has nothing, at the cost of what it has.
