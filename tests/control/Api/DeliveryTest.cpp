@@ -1,5 +1,6 @@
 // Which road a frame takes, and in which order.
 #include "control/Api/Belt.h"
+#include "control/Api/LibraryLog.h"
 #include "support/OfflineHandle.h"
 
 #include <future>
@@ -269,6 +270,27 @@ TEST_F(Delivery, EveryRefusedPollPointsTheRecordToEmptyLists)
             expectRefused(m_handle, ZQ_LYNSOR_E_PARAMETER, bAny, kChannels);
         ASSERT_OK(ZQ_LYNSOR_StopGrabbing(m_handle));
         expectRefused(m_handle, ZQ_LYNSOR_E_CALLORDER, bAny);
+    }
+}
+
+TEST(StrayChannels, AFrameOfAChannelThatTheDeviceLacksIsDroppedWithOneWarningPerOpen)
+{
+    sim::CReader reader({.nChannels = 2, .identity = {.serialNumber = UniqueSerialNumber()}});
+    const ReaderHandle handle(reader);
+    const LibraryLog log(reader);
+
+    for (size_t nOpen = 1; nOpen <= 2; ++nOpen)
+    {
+        ASSERT_OK(handle.Grab());
+        for (const auto& [nChannel, nFrame] : {std::pair{2, 1}, {2, 2}, {1, 3}, {2, 4}, {9, 5}})
+            ASSERT_TRUE(reader.Results(0).Send(NumberedParcel(nChannel, nFrame)));
+        EXPECT_EQ(handle.PollChannel(1).info.nFrameNum, 3u);
+
+        // Channel 0's thread logs in the order of the frames, so the line of 9 comes last.
+        ASSERT_TRUE(Eventually([&] { return log.Count("Frames of channel id[9] are dropped") == nOpen; }));
+        EXPECT_TRUE(Eventually([&] { return log.Count("Frames of channel id[2] are dropped") == nOpen; }));
+        EXPECT_EQ(handle.Poll(0).nStatus, ZQ_LYNSOR_E_NODATA);
+        ASSERT_OK(ZQ_LYNSOR_CloseDevice(handle));
     }
 }
 

@@ -62,6 +62,7 @@ uint32_t CCodeReader::OpenDevice(ZQ_LYNSOR_OPEN_PARAM stOpenParam)
     }
     JoinReceiveThreads();
     DrainQueues();  // A late poll must not find an old frame beside a new channel count.
+    ForgetStrayChannels();
 
     const CHandleGate::Awaiting awaiting(m_gate, kTransportCallbacks);
     uint32_t nRet = Connect(stOpenParam);

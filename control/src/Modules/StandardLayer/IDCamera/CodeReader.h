@@ -96,6 +96,8 @@ private:
     void StreamInfoOutput(unsigned char* pImage, FrameInfo& frame);
     void TrackOutputChannel(uint32_t nChannelID);
     uint32_t AddDataNode(const unsigned char* pImage, const FrameInfo& frame);
+    void WarnOfStrayChannel(uint32_t nChannelID);
+    void ForgetStrayChannels();
     void DrainQueues();
     uint32_t RequireNoCallbackForAll(const char* pFunction, const char* pText) const;
     uint32_t RequireNoChannelCallback(const char* pFunction) const;
@@ -136,4 +138,8 @@ private:
     CFrameSignal m_pAllGetOneFrameEvent;
 
     std::array<Channel, ZQ_LYNSOR_MAX_CHANNELS> m_channels;
+
+    /// Channel ids beyond the count that frames have named since the open; each is logged once.
+    std::mutex m_strayChannelMutex;
+    std::vector<uint32_t> m_strayChannelIds;  ///< Under the mutex.
 };

@@ -118,7 +118,10 @@ void CCodeReader::TrackOutputChannel(uint32_t nChannelID)
 uint32_t CCodeReader::AddDataNode(const unsigned char* pImage, const FrameInfo& frame)
 {
     if (frame.nChannelID >= m_nChannelCount)
+    {
+        WarnOfStrayChannel(frame.nChannelID);
         return ZQ_LYNSOR_OK;
+    }
 
     Channel& channel = m_channels[frame.nChannelID];
     CDataNodeList& queue = channel.cRecvBufList;
@@ -157,6 +160,26 @@ uint32_t CCodeReader::AddDataNode(const unsigned char* pImage, const FrameInfo& 
     channel.pGetOneFrameEvent.Signal();
     m_pAllGetOneFrameEvent.Signal();
     return ZQ_LYNSOR_OK;
+}
+
+void CCodeReader::WarnOfStrayChannel(uint32_t nChannelID)
+{
+    // A device that numbers its channels from 1 names one such id, and one that sends garbage might name any: the
+    // bound keeps the list small, and the first lines have told the story.
+    constexpr size_t kMaxReported = 64;
+
+    const std::lock_guard lock(m_strayChannelMutex);
+    if (m_strayChannelIds.size() == kMaxReported || std::ranges::count(m_strayChannelIds, nChannelID) != 0)
+        return;
+    m_strayChannelIds.push_back(nChannelID);
+    ZQ_LOG_AS(kLogWarning, "AddDataNode", m_strDevID,
+              "Frames of channel id[%u] are dropped: the device has [%u] channels", nChannelID, m_nChannelCount.load());
+}
+
+void CCodeReader::ForgetStrayChannels()
+{
+    const std::lock_guard lock(m_strayChannelMutex);
+    m_strayChannelIds.clear();
 }
 
 void CCodeReader::DrainQueues()
