@@ -140,7 +140,7 @@ private:
     uint32_t PreparePollBuffers();
     uint32_t Poll(const char* pFunction, std::optional<uint32_t> channel, unsigned char*& pImage, FrameInfo& frame,
                   uint32_t nTimeoutMs);
-    static void ImageCallBackForCodeReader(unsigned char* pImage, FrameInfo* pstFrame, void* pUser);
+    /// The business module's last step before an image callback. The callbacks are the business module's own.
     void DealImageCallBackForCodeReader(unsigned char* pImage, FrameInfo& frame);
 
     uint32_t RunWaybillStep(const unsigned char* pImage, FrameInfo& frame, WaybillOutImages& images);
@@ -162,8 +162,6 @@ private:
     uint32_t m_nFrameBufferSize = 0;
     std::array<PollBuffer, ZQ_LYNSOR_MAX_CHANNELS> m_pollBuffers;
     std::atomic<uint32_t> m_nNextPollBuffer = 0;
-
-    CImageCallbacks m_imageCallbacks;
 
     bool m_bRotateWaybill = false;
     std::atomic<bool> m_bDeviceWantsWaybills = true;  ///< "BillInfoEnable" at the last start, if the device has it.

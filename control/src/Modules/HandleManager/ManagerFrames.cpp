@@ -83,10 +83,7 @@ uint32_t Manager::RegisterImageCallBackForCodeReader(ZQ_LYNSOR_ImageCallBack pfn
     if (!pfnCallBack)
         return ZQ_LYNSOR_E_PARAMETER;
 
-    const uint32_t nRet = m_pBusiness->RegisterImageCallBack(ImageCallBackForCodeReader, this);
-    if (nRet == ZQ_LYNSOR_OK)
-        m_imageCallbacks.SetForAll(pfnCallBack, pUser);
-    return nRet;
+    return m_pBusiness->RegisterImageCallBack(pfnCallBack, pUser);
 }
 
 uint32_t Manager::MSC_RegisterImageCallBackForCodeReader(uint32_t nChannel, ZQ_LYNSOR_ImageCallBack pfnCallBack,
@@ -97,15 +94,7 @@ uint32_t Manager::MSC_RegisterImageCallBackForCodeReader(uint32_t nChannel, ZQ_L
     if (!pfnCallBack || nChannel >= ZQ_LYNSOR_MAX_CHANNELS)
         return ZQ_LYNSOR_E_PARAMETER;
 
-    const uint32_t nRet = m_pBusiness->RegisterImageCallBackByChannel(nChannel, ImageCallBackForCodeReader, this);
-    if (nRet == ZQ_LYNSOR_OK)
-        m_imageCallbacks.SetForChannel(nChannel, pfnCallBack, pUser);
-    return nRet;
-}
-
-void Manager::ImageCallBackForCodeReader(unsigned char* pImage, FrameInfo* pstFrame, void* pUser)
-{
-    static_cast<Manager*>(pUser)->DealImageCallBackForCodeReader(pImage, *pstFrame);
+    return m_pBusiness->RegisterImageCallBackByChannel(nChannel, pfnCallBack, pUser);
 }
 
 void Manager::DealImageCallBackForCodeReader(unsigned char* pImage, FrameInfo& frame)
@@ -115,5 +104,4 @@ void Manager::DealImageCallBackForCodeReader(unsigned char* pImage, FrameInfo& f
 
     if (RunWaybillStep(pImage, frame, waybillImages) != ZQ_LYNSOR_OK)
         ZQ_LOG_ERROR(m_strDevID, "CodeReaderWaybill Process Error");
-    m_imageCallbacks.For(frame.nChannelID, ZQ_LYNSOR_MAX_CHANNELS)(pImage, &frame);
 }

@@ -38,6 +38,9 @@ public:
     /// Gets a polled frame while its queue is locked. It may swap the image for another buffer, not for an empty one.
     using FrameTaker = std::function<void(CAlignedBuffer& image, const ZQ_LYNSOR_CODEREADER_FRAME_INFO& frame)>;
 
+    /// Works on a frame on its receive thread, just before an image callback gets it.
+    using ImageCallbackStep = std::function<void(unsigned char* pImage, ZQ_LYNSOR_CODEREADER_FRAME_INFO& frame)>;
+
     explicit CBussinessTypeBase(CHandleGate& gate) : m_gate(gate) {}
     virtual ~CBussinessTypeBase();
 
@@ -60,6 +63,9 @@ public:
     {
         return ZQ_LYNSOR_E_SUPPORT;
     }
+
+    /// Set it before the first open: the receive threads read it without a lock, several at once.
+    void SetImageCallbackStep(ImageCallbackStep step) { m_imageCallbackStep = std::move(step); }
 
     /// The result channels that the last open found; not a status.
     virtual uint32_t GetChannelCount() const { return 0; }
@@ -128,6 +134,7 @@ protected:
     ZQ_LYNSOR_DEVICE_INFO m_stDevInfo{};
     std::string m_strDevID;
     std::string m_strSerialNumber;
+    ImageCallbackStep m_imageCallbackStep;
 
 private:
     struct Operation;

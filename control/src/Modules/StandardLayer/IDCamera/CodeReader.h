@@ -128,7 +128,7 @@ private:
     std::atomic<uint32_t> m_nOutputChannelSelector = 0;
     std::atomic<int32_t> m_nOutputChannel = kNoChannel;  ///< That of the last raw frame.
 
-    CImageCallbacks m_imageCallbacks;
+    CImageCallbacks m_imageCallbacks;  ///< The application's, the only record of them.
     CCallbackSlot<ZQ_LYNSOR_ChannelIDCallBack> m_cbChannelId;
 
     std::atomic<bool> m_bFastQuit = false;
