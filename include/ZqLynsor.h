@@ -501,7 +501,8 @@ typedef struct ZQ_LYNSOR_AGV_INFO
 /**
  * One frame. The library sets the four pointers, never to null; they are valid as long as the frame's image, and what
  * they point to is for reading only. A frame whose message was damaged is still delivered, with the entries that
- * could be read.
+ * could be read. A frame whose channel id is not below the device's channel count reaches only a callback for all
+ * channels; otherwise it is dropped, and the log says so once for each such id and open.
  */
 typedef struct ZQ_LYNSOR_CODEREADER_FRAME_INFO
 {
@@ -759,7 +760,7 @@ uint32_t ZQ_LYNSOR_StopGrabbing(void* handle);
  *                           channel and fills them in turn, so a frame is valid until as many further frames have
  *                           been polled, by any thread, as the device has channels, or until the next start.
  * @param[out] pstFrameInfo  Need not be initialised. When no frame came, whatever the reason, it points to empty lists,
- *                           which live as long as the process and must not be written.
+ *                           which live as long as the process.
  * @param      nTimeoutMs    0 only looks; ZQ_LYNSOR_INFINITE waits without limit.
  * @retval ZQ_LYNSOR_E_NODATA  No frame came in time, fast quit is set, or grabbing was stopped meanwhile.
  * @return A failure of the waybill algorithm is returned too; the frame is delivered all the same.
