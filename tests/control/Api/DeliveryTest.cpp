@@ -243,33 +243,31 @@ void ExpectEmptyLists(const FrameInfo& info)
 TEST_F(Delivery, EveryRefusedPollPointsTheRecordToEmptyLists)
 {
     const auto stale = std::make_unique<StaleLists>();
-    const auto expectRefused = [&](void* handle, uint32_t nStatus, bool bAnyChannel, uint32_t nChannel = 0,
-                                   bool bImageOut = true) {
+    unsigned char* pImage = nullptr;
+    const auto expectRefused = [&](uint32_t nStatus, void* handle, std::optional<uint32_t> channel,
+                                   unsigned char** ppImage) {
         FrameInfo info = stale->Record();
-        unsigned char* pImage = nullptr;
-        unsigned char** ppImage = bImageOut ? &pImage : nullptr;
-        EXPECT_EQ(bAnyChannel ? ZQ_LYNSOR_GetOneFrameTimeoutForCodeReader(handle, ppImage, &info, 0)
-                              : ZQ_LYNSOR_MSC_GetOneFrameTimeoutForCodeReader(handle, ppImage, &info, nChannel, 0),
+        EXPECT_EQ(channel ? ZQ_LYNSOR_MSC_GetOneFrameTimeoutForCodeReader(handle, ppImage, &info, *channel, 0)
+                          : ZQ_LYNSOR_GetOneFrameTimeoutForCodeReader(handle, ppImage, &info, 0),
                   nStatus);
         ExpectEmptyLists(info);
     };
     const OfflineHandle closed;
 
-    for (const bool bAny : {true, false})
+    for (const std::optional<uint32_t> channel : {std::optional<uint32_t>(), std::optional<uint32_t>(1)})
     {
-        SCOPED_TRACE(bAny ? "any channel" : "one channel");
-        expectRefused(nullptr, ZQ_LYNSOR_E_HANDLE, bAny);
-        expectRefused(reinterpret_cast<void*>(1), ZQ_LYNSOR_E_HANDLE, bAny);
-        expectRefused(m_handle, ZQ_LYNSOR_E_PARAMETER, bAny, 0, false);
-        expectRefused(closed, ZQ_LYNSOR_E_CALLORDER, bAny);
-        expectRefused(m_handle, ZQ_LYNSOR_E_CALLORDER, bAny);
+        SCOPED_TRACE(channel ? "one channel" : "any channel");
+        expectRefused(ZQ_LYNSOR_E_HANDLE, nullptr, channel, &pImage);
+        expectRefused(ZQ_LYNSOR_E_HANDLE, reinterpret_cast<void*>(1), channel, &pImage);
+        expectRefused(ZQ_LYNSOR_E_PARAMETER, m_handle, channel, nullptr);
+        expectRefused(ZQ_LYNSOR_E_CALLORDER, closed, channel, &pImage);
+        expectRefused(ZQ_LYNSOR_E_CALLORDER, m_handle, channel, &pImage);
 
         ASSERT_OK(ZQ_LYNSOR_StartGrabbing(m_handle));
-        expectRefused(m_handle, ZQ_LYNSOR_E_NODATA, bAny);
-        if (!bAny)
-            expectRefused(m_handle, ZQ_LYNSOR_E_PARAMETER, bAny, kChannels);
+        expectRefused(ZQ_LYNSOR_E_NODATA, m_handle, channel, &pImage);
+        expectRefused(ZQ_LYNSOR_E_PARAMETER, m_handle, kChannels, &pImage);
         ASSERT_OK(ZQ_LYNSOR_StopGrabbing(m_handle));
-        expectRefused(m_handle, ZQ_LYNSOR_E_CALLORDER, bAny);
+        expectRefused(ZQ_LYNSOR_E_CALLORDER, m_handle, channel, &pImage);
     }
 }
 
