@@ -8,6 +8,7 @@
 #include "common/Thread.h"
 
 #include <atomic>
+#include <vector>
 
 struct ZQ_LYNSOR_FRAME_OUT;
 
