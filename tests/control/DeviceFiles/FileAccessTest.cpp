@@ -152,6 +152,24 @@ TEST_F(FileAccess, AWriteLongerThanItsBufferLeavesTheDevicesFileAlone)
     EXPECT_EQ(reader.Files().Get("Job"), contents);
 }
 
+TEST_F(FileAccess, StrayBytesOnTheTcpChannelFailTheNextReadAtOnce)
+{
+    const Bytes contents = sim::Pattern(5000);
+    reader.Files().Put("Job", contents);
+    reader.FilePort().Inject(sim::StrayBytes(4096).At(sim::reg::kScFileWindow));
+    ASSERT_EQ(Read(Road::Tcp, contents.size()), 0u);
+    EXPECT_EQ(readBack, contents);
+
+    // The bytes fit no request: the read that meets them fails at once, rather than waiting for a length of 0xEEEEEEEE.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Read(Road::Tcp, contents.size()), ZQ_LYNSOR_E_NET_EXCHANGE);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
+
+    ASSERT_EQ(Read(Road::Tcp, contents.size()), 0u);
+    EXPECT_EQ(readBack, contents);
+    EXPECT_EQ(reader.FilePort().Connections(), 2u);
+}
+
 TEST_P(FileAccessByRoad, WhatTheDeviceDidNotDoIsNoSuccess)
 {
     EXPECT_NE(Write(GetParam(), sim::Pattern(10), "NoSuchFile"), 0u);
