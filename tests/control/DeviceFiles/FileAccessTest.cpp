@@ -140,16 +140,23 @@ TEST_P(FileAccessByRoad, AReadIntoTooSmallABufferTellsTheSize)
     EXPECT_FALSE(reader.Files().IsOpen());
 }
 
-TEST_F(FileAccess, AWriteLongerThanItsBufferLeavesTheDevicesFileAlone)
+TEST_P(FileAccessByRoad, AWriteLongerThanItsBufferIsRefusedBeforeAnyTraffic)
 {
     const Bytes contents = sim::Pattern(100);
     reader.Files().Put("Job", contents);
+    reader.Control().ClearCommands();
+    reader.FilePort().ClearCommands();
 
     Bytes buffer(50);
-    ZQ_LYNSOR_FILE_ACCESS file = Record(Road::Tcp, buffer, "Job");
+    ZQ_LYNSOR_FILE_ACCESS file = Record(GetParam(), buffer, "Job");
     file.nDataLen = 51;
     EXPECT_EQ(ZQ_LYNSOR_FileAccessWrite(handle, &file), ZQ_LYNSOR_E_PARAMETER);
+    EXPECT_EQ(Progress(ZQ_LYNSOR_E_PARAMETER).nCompleted, 0u);
     EXPECT_EQ(reader.Files().Get("Job"), contents);
+    EXPECT_EQ(reader.Integer("FileAccessWholeLength_Reg"), 0u);
+    EXPECT_EQ(reader.Control().Commands(sim::cmd::kWriteReg).size() +
+                  reader.Control().Commands(sim::cmd::kWriteMem).size() + reader.FilePort().Commands().size(),
+              0u);
 }
 
 TEST_F(FileAccess, StrayBytesOnTheTcpChannelFailTheNextReadAtOnce)
