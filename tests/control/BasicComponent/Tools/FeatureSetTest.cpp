@@ -155,6 +155,20 @@ TEST_F(FeatureSet, AForeignOrBrokenFileIsRefusedBeforeAnyWrite)
     EXPECT_EQ(device.port.nWrites, 0);
 }
 
+TEST_F(FeatureSet, AFileWithoutItsDeviceLinesLoadsEveryEntry)
+{
+    const Text versionOnly = kHeader.substr(0, kHeader.find("# Device"));
+    for (const Text& start : {versionOnly, versionOnly + "\n", kHeader, kHeader + kBoard})
+    {
+        SCOPED_TRACE(start);
+        EXPECT_OK(nodes.SetIntValue("Size", 0));
+        EXPECT_OK(nodes.SetBooleanValue("Flag", false));
+        EXPECT_OK(Load(start + "Size\t42\nFlag\t1\n"));
+        EXPECT_EQ(device.Int("Size"), 42);
+        EXPECT_EQ(device.port.Word(24), 1U);
+    }
+}
+
 TEST_F(FeatureSet, FailedEntriesAreListedAndTheOthersWritten)
 {
     const struct
