@@ -97,7 +97,7 @@ TEST_F(FeatureSet, ASelectorThatIsItselfSelectedIsRestoredForEachCombination)
     EXPECT_EQ(lines.Int("Line"), 0);
 }
 
-TEST_F(FeatureSet, AListedFeatureIsSavedWithWhatItDependsOn)
+TEST_F(FeatureSet, AListedFeatureIsSavedWithWhatItDependsOnBehindItsSelectors)
 {
     const auto pNames = std::make_unique<ZQ_LYNSOR_NODE_NAME_LIST>();
     device.port.SetWord(4, 0);
@@ -105,8 +105,15 @@ TEST_F(FeatureSet, AListedFeatureIsSavedWithWhatItDependsOn)
     CopyText(pNames->chNames[0], "Size");
     CopyText(pNames->chNames[2], "Level");
     EXPECT_OK(nodes.FeatureSave(path.c_str(), pNames.get()));
-    EXPECT_EQ(folder.Read("set"), kHeader + kBoard + "Level\t10\nLimit\t100\nLine\tA\nSize\t0\nSlot\t0\n");
+    EXPECT_EQ(folder.Read("set"), kHeader + kBoard + "Line\tA\nSlot\t0\nLevel\t10\nLimit\t100\nSize\t0\n");
     EXPECT_EQ(device.Int("Level"), 14);
+
+    // The level goes back to the line and slot it was read at, not to those the device stands at.
+    device.port.SetWord(0x100, 99);
+    nodes.InvalidateNodes();
+    EXPECT_OK(nodes.FeatureLoad(path.c_str()));
+    EXPECT_EQ(device.port.Word(0x100), 10U);
+    EXPECT_EQ(device.port.Word(0x110), 14U);
 
     CopyText(pNames->chNames[1], "Absent");
     EXPECT_EQ(nodes.FeatureSave((folder / "other").c_str(), pNames.get()), ZQ_LYNSOR_E_PARAMETER);
