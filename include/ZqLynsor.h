@@ -596,7 +596,7 @@ typedef void (*ZQ_LYNSOR_ChannelIDCallBack)(uint32_t nChannelID, void* pUser);
 typedef struct ZQ_LYNSOR_FILE_ACCESS
 {
     char*       pBuffer;      /**< The caller's: the destination of a read, the source of a write. */
-    uint32_t    nBufferSize;  /**< Its size in bytes. A write checks it over TCP only. */
+    uint32_t    nBufferSize;  /**< Its size in bytes. */
     uint32_t    nDataLen;     /**< Read, out: the file's size. Write, in: the bytes to send. */
     const char* pDevFileName;
     uint32_t    bUseTcp;      /**< Not 0: over the device's TCP file channel, which is much faster. */

@@ -26,6 +26,11 @@ Bytes Refusal(const Command& command, uint16_t nStatus)
 
 }  // namespace
 
+Fault StrayBytes(size_t nCount, uint8_t nByte)
+{
+    return Fault::Rewrite([=](Bytes& answer) { answer.insert(answer.end(), nCount, nByte); });
+}
+
 void CFilePort::Start()
 {
     m_listener = m_link.OpenTcp(kFilePort);

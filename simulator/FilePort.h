@@ -6,6 +6,9 @@
 
 namespace sim {
 
+/// Orders stray bytes behind the answers it strikes, as from a file server that has lost count of what it sent.
+Fault StrayBytes(size_t nCount, uint8_t nByte = 0xEE);
+
 /// The TCP server on kFilePort, which reads and writes the whole memory. A new connection replaces the last.
 class CFilePort : public CService
 {

@@ -140,16 +140,41 @@ TEST_P(FileAccessByRoad, AReadIntoTooSmallABufferTellsTheSize)
     EXPECT_FALSE(reader.Files().IsOpen());
 }
 
-TEST_F(FileAccess, AWriteLongerThanItsBufferLeavesTheDevicesFileAlone)
+TEST_P(FileAccessByRoad, AWriteLongerThanItsBufferIsRefusedBeforeAnyTraffic)
 {
     const Bytes contents = sim::Pattern(100);
     reader.Files().Put("Job", contents);
+    reader.Control().ClearCommands();
+    reader.FilePort().ClearCommands();
 
     Bytes buffer(50);
-    ZQ_LYNSOR_FILE_ACCESS file = Record(Road::Tcp, buffer, "Job");
+    ZQ_LYNSOR_FILE_ACCESS file = Record(GetParam(), buffer, "Job");
     file.nDataLen = 51;
     EXPECT_EQ(ZQ_LYNSOR_FileAccessWrite(handle, &file), ZQ_LYNSOR_E_PARAMETER);
+    EXPECT_EQ(Progress(ZQ_LYNSOR_E_PARAMETER).nCompleted, 0u);
     EXPECT_EQ(reader.Files().Get("Job"), contents);
+    EXPECT_EQ(reader.Integer("FileAccessWholeLength_Reg"), 0u);
+    EXPECT_EQ(reader.Control().Commands(sim::cmd::kWriteReg).size() +
+                  reader.Control().Commands(sim::cmd::kWriteMem).size() + reader.FilePort().Commands().size(),
+              0u);
+}
+
+TEST_F(FileAccess, StrayBytesOnTheTcpChannelFailTheNextReadAtOnce)
+{
+    const Bytes contents = sim::Pattern(5000);
+    reader.Files().Put("Job", contents);
+    reader.FilePort().Inject(sim::StrayBytes(4096).At(sim::reg::kScFileWindow));
+    ASSERT_EQ(Read(Road::Tcp, contents.size()), 0u);
+    EXPECT_EQ(readBack, contents);
+
+    // The bytes fit no request: the read that meets them fails at once, rather than waiting for a length of 0xEEEEEEEE.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Read(Road::Tcp, contents.size()), ZQ_LYNSOR_E_NET_EXCHANGE);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
+
+    ASSERT_EQ(Read(Road::Tcp, contents.size()), 0u);
+    EXPECT_EQ(readBack, contents);
+    EXPECT_EQ(reader.FilePort().Connections(), 2u);
 }
 
 TEST_P(FileAccessByRoad, WhatTheDeviceDidNotDoIsNoSuccess)

@@ -100,6 +100,42 @@ TEST_F(FileChannel, OddAnswersKeepTheStreamInStep)
     EXPECT_EQ(port.Connections(), 1u);
 }
 
+TEST_F(FileChannel, BytesThatFitNoRequestDropTheConnectionAtOnce)
+{
+    const auto answerToNoRequest = Fault::Rewrite([](Bytes& answer) {
+        const Bytes stranger = CPacket(Copy(Slice(answer, 0, 12)))
+                                   .Be32(4, 8)
+                                   .Be16(10, static_cast<uint16_t>(Be16(answer, 10) + 1000))
+                                   .Take();
+        answer.insert(answer.end(), stranger.begin(), stranger.end());
+        answer.resize(answer.size() + 8);
+    });
+    const struct
+    {
+        const char* pName;
+        Fault fault;
+    } cases[] = {
+        {"a length beyond any block", StrayBytes(4096)},
+        {"id 0", StrayBytes(64, 0)},
+        {"an id never used", answerToNoRequest},
+    };
+    unsigned nConnections = 1;
+    for (const auto& [pName, fault] : cases)
+    {
+        SCOPED_TRACE(pName);
+        const Bytes data = Pattern(1000, ++nConnections);
+        Bytes back(data.size());
+        port.Inject(fault.On(cmd::kReadMem));
+        EXPECT_EQ(Write(data), 0u);
+        EXPECT_EQ(Read(back), 0u);
+        EXPECT_TRUE(back == data);
+
+        EXPECT_EQ(Write(data), ZQ_LYNSOR_E_NET_EXCHANGE);
+        ExpectRoundTrip(Pattern(100, nConnections));
+        EXPECT_EQ(port.Connections(), nConnections);
+    }
+}
+
 TEST_F(FileChannel, ABrokenConnectionIsReplacedAndNeverCarriesHalfARequest)
 {
     // The simulator answers no heartbeat while it stores a block, which takes seconds under the thread sanitizer.

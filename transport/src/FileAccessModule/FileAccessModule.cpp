@@ -17,6 +17,7 @@ constexpr int kConnectRetries = 10;
 constexpr int kMaxWaits = 14;
 constexpr int kMaxForeignAnswers = 14;
 constexpr int64_t kMaxPendingMs = 300'000;  // A device that says "pending" for longer is stuck.
+constexpr uint32_t kLongestAnswer = kWordSize + kMaxBlockSize;
 
 ByteWriter& WriteHeader(ByteWriter& out, uint16_t nCommand, uint32_t nPayloadLength, uint16_t nRequestId)
 {
@@ -215,6 +216,8 @@ uint32_t CFileAccessModule::GVCP_Write(uint32_t nAddress, ByteView data, Answer&
 uint16_t CFileAccessModule::NextRequestId()
 {
     m_nRequestId = m_nRequestId == UINT16_MAX ? 1 : m_nRequestId + 1;
+    if (m_nIdsUsed < UINT16_MAX)
+        ++m_nIdsUsed;
     return m_nRequestId;
 }
 
@@ -254,6 +257,8 @@ uint32_t CFileAccessModule::AwaitAnswer(uint16_t nCommand, uint16_t& nStatus)
         AnswerHeader header;
         if (const uint32_t nRet = ReceiveHeader(header))
             return nRet;
+        if (IsOutOfStep(header))
+            return DropOutOfStep(header);
 
         const bool bOurs = header.nAckId == m_nRequestId;
         if (bOurs && header.nCommand != kAckPending)
@@ -308,6 +313,27 @@ uint32_t CFileAccessModule::ReceiveHeader(AnswerHeader& header)
     m_nUnread = in.U32Be();
     header.nAckId = in.Skip(2).U16Be();
     return 0;
+}
+
+/// A late or odd answer is read past by its length. Bytes that answer none of our requests, or announce more than any
+/// request could draw, come from the middle of something else, and nothing behind them can be told from an answer.
+bool CFileAccessModule::IsOutOfStep(const AnswerHeader& header) const
+{
+    constexpr int kIds = UINT16_MAX;  // Ids run from 1 to 0xFFFF.
+    const int nAge = (m_nRequestId - header.nAckId + kIds) % kIds;
+    const bool bOneOfOurs = header.nAckId != 0 && nAge < m_nIdsUsed;
+    return !bOneOfOurs || m_nUnread > kLongestAnswer;
+}
+
+/// Draining the announced length would wait out every time-out for bytes that never come, so the connection goes at
+/// once, and the next request opens a new one.
+uint32_t CFileAccessModule::DropOutOfStep(const AnswerHeader& header)
+{
+    ZQ_LOG_ERROR(m_deviceTag, "Stream out of step, answer id[%u] length[%u] fits no request; dropping the connection",
+                 header.nAckId, m_nUnread);
+    m_bStart = false;
+    m_pTcpClient->Shutdown();
+    return ZQ_LYNSOR_E_NET_EXCHANGE;
 }
 
 uint32_t CFileAccessModule::ReceiveWord(uint32_t& nWord)

@@ -53,6 +53,8 @@ private:
     uint32_t AwaitAnswer(uint16_t nCommand, uint16_t& nStatus);
     uint32_t ExtendWait(uint16_t nCommand);
     uint32_t ReceiveHeader(AnswerHeader& header);
+    bool IsOutOfStep(const AnswerHeader& header) const;
+    uint32_t DropOutOfStep(const AnswerHeader& header);
     uint32_t ReceiveWord(uint32_t& nWord);
     uint32_t ReceiveData(std::span<uint8_t> buffer, bool bWanted = true);
     uint32_t ReceiveInvalidData();
@@ -60,6 +62,7 @@ private:
 
     std::string m_deviceTag;
     uint16_t m_nRequestId = 1;
+    uint16_t m_nIdsUsed = 1;  // Counting back from m_nRequestId; all of them once the ids have gone round.
     uint32_t m_nServerIp = 0;
     uint16_t m_nServerPort = 0;  // 0 unless a Start has succeeded.
     bool m_bStart = false;       // Connected, and neither a send nor a receive has failed since.

@@ -224,6 +224,7 @@ private:
     void StoreFirstCombination(GenApi_3_0::IValue& feature);
     void StoreNodeValue(GenApi_3_0::IValue& value);
     void WritePersistenceHeader(std::ostream& text) const;
+    void WriteNodeValue(std::ostream& text, const gcstring& name, std::set<gcstring>& written) const;
     static void InsertHeaderComment(gcstring& text, const gcstring& line);
 
     uint32_t ReadIstream(std::istream& stream);

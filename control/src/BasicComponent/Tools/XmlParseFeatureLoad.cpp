@@ -293,8 +293,11 @@ uint32_t XmlParse::ReadIstream(std::istream& stream)
                                                                                    : ZQ_LYNSOR_E_PARAMETER;
 }
 
+/// Both lines are comments; a file may lack them and start its entries at once.
 uint32_t XmlParse::CheckDeviceLines(std::istream& stream)
 {
+    if (stream.peek() != '#')
+        return ZQ_LYNSOR_OK;
     gcstring line;
     std::getline(stream, line);
     if (line.find("Product GUID") != line.npos && line.find(NodeMap().GetProductGuid()) == line.npos)

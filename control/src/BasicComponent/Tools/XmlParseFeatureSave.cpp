@@ -183,8 +183,22 @@ void XmlParse::StoreNodeValue(IValue& value)
 void XmlParse::WritePersistenceHeader(std::ostream& text) const
 {
     CFeatureBag::WriteHeader(text, CFeatureBag::DeviceInfoText(NodeMap()));
-    for (const auto& [name, value] : m_mapNodeValues)
-        text << name << '\t' << value << '\n';
+    std::set<gcstring> written;
+    for (const auto& row : m_mapNodeValues)
+        WriteNodeValue(text, row.first, written);
+}
+
+/// A load writes the rows in their order, so the selectors of a feature go first, and a selected value lands where it
+/// was read. Rows that nothing orders keep the byte order of their names.
+void XmlParse::WriteNodeValue(std::ostream& text, const gcstring& name, std::set<gcstring>& written) const
+{
+    const auto row = m_mapNodeValues.find(name);
+    if (row == m_mapNodeValues.end() || !written.insert(name).second)
+        return;
+    if (const auto* pFeature = dynamic_cast<const IValue*>(NodeMap().GetNode(name)))
+        for (const IValue* pSelector : pFeature->GetSelectingFeatures())
+            WriteNodeValue(text, pSelector->GetName(), written);
+    text << name << '\t' << row->second << '\n';
 }
 
 /// Behind the comments at the top. Every line of the text ends with a line feed.

@@ -284,7 +284,8 @@ uint32_t XmlParse::FileAccessWrite(const char* pLocalPath, const char* pDeviceFi
 
 uint32_t XmlParse::FileAccessWriteEx(const ZQ_LYNSOR_FILE_ACCESS* pAccess)
 {
-    const bool bValid = pAccess && pAccess->pBuffer && HasText(pAccess->pDevFileName) && pAccess->nDataLen > 0;
+    const bool bValid = pAccess && pAccess->pBuffer && HasText(pAccess->pDevFileName) && pAccess->nDataLen > 0 &&
+                        pAccess->nDataLen <= pAccess->nBufferSize;
     if (m_pNodeMapRef && !bValid)  // This one call leaves the last total standing.
     {
         m_nTransferredBytes = 0;

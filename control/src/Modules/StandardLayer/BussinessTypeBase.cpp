@@ -346,8 +346,9 @@ uint32_t CBussinessTypeBase::FileAccessRead(ZQ_LYNSOR_FILE_ACCESS* pstFile)
 uint32_t CBussinessTypeBase::FileAccessWrite(ZQ_LYNSOR_FILE_ACCESS* pstFile)
 {
     const bool bTcp = pstFile && pstFile->bUseTcp;
-    if (pstFile && !bTcp)
-        SetIntValue("FileAccessWholeLength_Reg", pstFile->nDataLen);  // Only some devices have it.
+    // Only some devices have it. A record whose data overruns its buffer is refused further on, unannounced.
+    if (pstFile && !bTcp && pstFile->nDataLen <= pstFile->nBufferSize)
+        SetIntValue("FileAccessWholeLength_Reg", pstFile->nDataLen);
     return Forward({__func__, "The file info is null"},
                    bTcp ? &CPMInterface::FileAccessWriteExTcp : &CPMInterface::FileAccessWriteEx, pstFile);
 }

@@ -97,7 +97,7 @@ TEST_F(FeatureSet, ASelectorThatIsItselfSelectedIsRestoredForEachCombination)
     EXPECT_EQ(lines.Int("Line"), 0);
 }
 
-TEST_F(FeatureSet, AListedFeatureIsSavedWithWhatItDependsOn)
+TEST_F(FeatureSet, AListedFeatureIsSavedWithWhatItDependsOnBehindItsSelectors)
 {
     const auto pNames = std::make_unique<ZQ_LYNSOR_NODE_NAME_LIST>();
     device.port.SetWord(4, 0);
@@ -105,8 +105,15 @@ TEST_F(FeatureSet, AListedFeatureIsSavedWithWhatItDependsOn)
     CopyText(pNames->chNames[0], "Size");
     CopyText(pNames->chNames[2], "Level");
     EXPECT_OK(nodes.FeatureSave(path.c_str(), pNames.get()));
-    EXPECT_EQ(folder.Read("set"), kHeader + kBoard + "Level\t10\nLimit\t100\nLine\tA\nSize\t0\nSlot\t0\n");
+    EXPECT_EQ(folder.Read("set"), kHeader + kBoard + "Line\tA\nSlot\t0\nLevel\t10\nLimit\t100\nSize\t0\n");
     EXPECT_EQ(device.Int("Level"), 14);
+
+    // The level goes back to the line and slot it was read at, not to those the device stands at.
+    device.port.SetWord(0x100, 99);
+    nodes.InvalidateNodes();
+    EXPECT_OK(nodes.FeatureLoad(path.c_str()));
+    EXPECT_EQ(device.port.Word(0x100), 10U);
+    EXPECT_EQ(device.port.Word(0x110), 14U);
 
     CopyText(pNames->chNames[1], "Absent");
     EXPECT_EQ(nodes.FeatureSave((folder / "other").c_str(), pNames.get()), ZQ_LYNSOR_E_PARAMETER);
@@ -153,6 +160,20 @@ TEST_F(FeatureSet, AForeignOrBrokenFileIsRefusedBeforeAnyWrite)
     EXPECT_EQ(nodes.FeatureLoadByString("Size\t1\n"), ZQ_LYNSOR_E_GC_RUNTIME);
     EXPECT_EQ(nodes.FeatureLoadByString(kHeader + "no tab\nSize\t1\n"), ZQ_LYNSOR_E_PARAMETER);
     EXPECT_EQ(device.port.nWrites, 0);
+}
+
+TEST_F(FeatureSet, AFileWithoutItsDeviceLinesLoadsEveryEntry)
+{
+    const Text versionOnly = kHeader.substr(0, kHeader.find("# Device"));
+    for (const Text& start : {versionOnly, versionOnly + "\n", kHeader, kHeader + kBoard})
+    {
+        SCOPED_TRACE(start);
+        EXPECT_OK(nodes.SetIntValue("Size", 0));
+        EXPECT_OK(nodes.SetBooleanValue("Flag", false));
+        EXPECT_OK(Load(start + "Size\t42\nFlag\t1\n"));
+        EXPECT_EQ(device.Int("Size"), 42);
+        EXPECT_EQ(device.port.Word(24), 1U);
+    }
 }
 
 TEST_F(FeatureSet, FailedEntriesAreListedAndTheOthersWritten)
