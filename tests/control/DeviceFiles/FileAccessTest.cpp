@@ -159,7 +159,7 @@ TEST_P(FileAccessByRoad, AWriteLongerThanItsBufferIsRefusedBeforeAnyTraffic)
               0u);
 }
 
-TEST_F(FileAccess, StrayBytesOnTheTcpChannelFailTheNextReadAtOnce)
+TEST_F(FileAccess, StrayBytesOnTheTcpChannelCostTheNextReadANewConnectionOnly)
 {
     const Bytes contents = sim::Pattern(5000);
     reader.Files().Put("Job", contents);
@@ -167,12 +167,11 @@ TEST_F(FileAccess, StrayBytesOnTheTcpChannelFailTheNextReadAtOnce)
     ASSERT_EQ(Read(Road::Tcp, contents.size()), 0u);
     EXPECT_EQ(readBack, contents);
 
-    // The bytes fit no request: the read that meets them fails at once, rather than waiting for a length of 0xEEEEEEEE.
+    // The bytes fit no request: the next read goes on a new connection, rather than waiting for a length of 0xEEEEEEEE.
+    readBack.clear();
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Read(Road::Tcp, contents.size()), ZQ_LYNSOR_E_NET_EXCHANGE);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
-
     ASSERT_EQ(Read(Road::Tcp, contents.size()), 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
     EXPECT_EQ(readBack, contents);
     EXPECT_EQ(reader.FilePort().Connections(), 2u);
 }

@@ -100,7 +100,7 @@ TEST_F(FileChannel, OddAnswersKeepTheStreamInStep)
     EXPECT_EQ(port.Connections(), 1u);
 }
 
-TEST_F(FileChannel, BytesThatFitNoRequestDropTheConnectionAtOnce)
+TEST_F(FileChannel, BytesThatFitNoRequestCostTheNextReadANewConnectionOnly)
 {
     const auto answerToNoRequest = Fault::Rewrite([](Bytes& answer) {
         const Bytes stranger = CPacket(Copy(Slice(answer, 0, 12)))
@@ -130,7 +130,10 @@ TEST_F(FileChannel, BytesThatFitNoRequestDropTheConnectionAtOnce)
         EXPECT_EQ(Read(back), 0u);
         EXPECT_TRUE(back == data);
 
-        EXPECT_EQ(Write(data), ZQ_LYNSOR_E_NET_EXCHANGE);
+        // Whether the bytes wait before the next request goes out or come behind it, that read is exact.
+        Bytes again(data.size());
+        EXPECT_EQ(Read(again), 0u);
+        EXPECT_TRUE(again == data);
         ExpectRoundTrip(Pattern(100, nConnections));
         EXPECT_EQ(port.Connections(), nConnections);
     }

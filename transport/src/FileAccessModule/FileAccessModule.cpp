@@ -105,6 +105,7 @@ uint32_t CFileAccessModule::Connect()
     }
 
     m_bStart = true;
+    m_bOutOfStep = false;
     m_nUnread = 0;
     ZQ_LOG_INFO(m_deviceTag, "m_nServerIp[0x%x] m_nServerPort[0x%x] m_bStart[%d]", m_nServerIp, m_nServerPort,
                 m_bStart);
@@ -175,7 +176,17 @@ uint32_t CFileAccessModule::GVCP_WriteMem(uint32_t nAddress, const void* pData, 
     return 0;
 }
 
+/// A read changes nothing on the device, so one that met a stream out of step is asked again on a new connection.
 uint32_t CFileAccessModule::Transaction(uint32_t nAddress, std::span<uint8_t> reply, Answer& answer)
+{
+    const uint32_t nRet = ReadOnce(nAddress, reply, answer);
+    if (nRet == 0 || !m_bOutOfStep)
+        return nRet;
+    answer = {};
+    return ReadOnce(nAddress, reply, answer);
+}
+
+uint32_t CFileAccessModule::ReadOnce(uint32_t nAddress, std::span<uint8_t> reply, Answer& answer)
 {
     std::array<uint8_t, kHeaderSize + 2 * kWordSize> request;
     ByteWriter out(request);
@@ -227,7 +238,7 @@ uint32_t CFileAccessModule::SendData(ByteView head, ByteView data)
     if (!m_pTcpClient)
         return ZQ_LYNSOR_E_PARAMETER;
 
-    const bool bUsable = m_bStart && m_nUnread == 0 && !m_pTcpClient->HasEnded();
+    const bool bUsable = m_bStart && m_nUnread == 0 && !m_pTcpClient->HasEnded() && !StrayBytesWait();
     int nSent = bUsable ? SendOnce(head, data) : kTcpSocketError;
     if (nSent == kTcpSocketError && Reconnect())
         nSent = SendOnce(head, data);
@@ -257,7 +268,7 @@ uint32_t CFileAccessModule::AwaitAnswer(uint16_t nCommand, uint16_t& nStatus)
         AnswerHeader header;
         if (const uint32_t nRet = ReceiveHeader(header))
             return nRet;
-        if (IsOutOfStep(header))
+        if (IsOutOfStep(header, m_nUnread))
             return DropOutOfStep(header);
 
         const bool bOurs = header.nAckId == m_nRequestId;
@@ -307,31 +318,55 @@ uint32_t CFileAccessModule::ReceiveHeader(AnswerHeader& header)
         return nRet;
     }
 
+    m_nUnread = ParseHeader(bytes, header);
+    return 0;
+}
+
+/// Gives the length of the payload that follows.
+uint32_t CFileAccessModule::ParseHeader(ByteView bytes, AnswerHeader& header)
+{
     ByteReader in(bytes);
     header.nStatus = in.U16Be();
     header.nCommand = in.U16Be();
-    m_nUnread = in.U32Be();
+    const uint32_t nLength = in.U32Be();
     header.nAckId = in.Skip(2).U16Be();
-    return 0;
+    return nLength;
 }
 
 /// A late or odd answer is read past by its length. Bytes that answer none of our requests, or announce more than any
 /// request could draw, come from the middle of something else, and nothing behind them can be told from an answer.
-bool CFileAccessModule::IsOutOfStep(const AnswerHeader& header) const
+bool CFileAccessModule::IsOutOfStep(const AnswerHeader& header, uint32_t nLength) const
 {
     constexpr int kIds = UINT16_MAX;  // Ids run from 1 to 0xFFFF.
     const int nAge = (m_nRequestId - header.nAckId + kIds) % kIds;
     const bool bOneOfOurs = header.nAckId != 0 && nAge < m_nIdsUsed;
-    return !bOneOfOurs || m_nUnread > kLongestAnswer;
+    return !bOneOfOurs || nLength > kLongestAnswer;
+}
+
+/// Before a request goes out, only a late answer may wait, to be read past by its id. Anything else would be taken for
+/// the start of the coming answer.
+bool CFileAccessModule::StrayBytesWait() const
+{
+    std::array<uint8_t, kHeaderSize> bytes;
+    const size_t nWaiting = m_pTcpClient->Peek(bytes);
+    if (nWaiting == 0)
+        return false;
+    AnswerHeader header;
+    const uint32_t nLength = ParseHeader(bytes, header);
+    if (nWaiting == bytes.size() && !IsOutOfStep(header, nLength))
+        return false;
+    ZQ_LOG_ERROR(m_deviceTag, "Stray bytes wait on the connection; opening a new one");
+    return true;
 }
 
 /// Draining the announced length would wait out every time-out for bytes that never come, so the connection goes at
-/// once, and the next request opens a new one.
+/// once, and a new one carries the next request.
 uint32_t CFileAccessModule::DropOutOfStep(const AnswerHeader& header)
 {
     ZQ_LOG_ERROR(m_deviceTag, "Stream out of step, answer id[%u] length[%u] fits no request; dropping the connection",
                  header.nAckId, m_nUnread);
     m_bStart = false;
+    m_bOutOfStep = true;
     m_pTcpClient->Shutdown();
     return ZQ_LYNSOR_E_NET_EXCHANGE;
 }

@@ -46,6 +46,7 @@ private:
     void ReplaceClient(std::unique_ptr<CZqTcpClientModule> pClient);
 
     uint32_t Transaction(uint32_t nAddress, std::span<uint8_t> reply, Answer& answer);
+    uint32_t ReadOnce(uint32_t nAddress, std::span<uint8_t> reply, Answer& answer);
     uint32_t GVCP_Write(uint32_t nAddress, ByteView data, Answer& answer);
     uint16_t NextRequestId();
     uint32_t SendData(ByteView head, ByteView data);
@@ -53,7 +54,9 @@ private:
     uint32_t AwaitAnswer(uint16_t nCommand, uint16_t& nStatus);
     uint32_t ExtendWait(uint16_t nCommand);
     uint32_t ReceiveHeader(AnswerHeader& header);
-    bool IsOutOfStep(const AnswerHeader& header) const;
+    static uint32_t ParseHeader(ByteView bytes, AnswerHeader& header);
+    bool IsOutOfStep(const AnswerHeader& header, uint32_t nLength) const;
+    bool StrayBytesWait() const;
     uint32_t DropOutOfStep(const AnswerHeader& header);
     uint32_t ReceiveWord(uint32_t& nWord);
     uint32_t ReceiveData(std::span<uint8_t> buffer, bool bWanted = true);
@@ -66,6 +69,7 @@ private:
     uint32_t m_nServerIp = 0;
     uint16_t m_nServerPort = 0;  // 0 unless a Start has succeeded.
     bool m_bStart = false;       // Connected, and neither a send nor a receive has failed since.
+    bool m_bOutOfStep = false;   // The connection was dropped for bytes that fit no request.
     uint32_t m_nHeartBeatTimeout = 0;
     uint32_t m_nFileAccessBlockSize = 0x100000;
 

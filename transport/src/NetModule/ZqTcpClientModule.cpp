@@ -129,6 +129,12 @@ bool CZqTcpClientModule::HasEnded() const
     return nPeeked == 0 || (nPeeked < 0 && errno != EAGAIN && errno != EINTR);
 }
 
+size_t CZqTcpClientModule::Peek(std::span<uint8_t> buffer) const
+{
+    const ssize_t nPeeked = recv(m_socket.Get(), buffer.data(), buffer.size(), MSG_PEEK | MSG_DONTWAIT);
+    return nPeeked > 0 ? static_cast<size_t>(nPeeked) : 0;
+}
+
 void CZqTcpClientModule::Shutdown()
 {
     m_bShutDown = true;

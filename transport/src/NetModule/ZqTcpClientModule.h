@@ -41,6 +41,8 @@ public:
 
     /// True when the connection has ended and nothing is left to read.
     bool HasEnded() const;
+    /// Copies what waits to be read, as far as it fits, without taking it and without waiting; 0 when nothing does.
+    size_t Peek(std::span<uint8_t> buffer) const;
 
     /// Ends the operation that is running on the own socket, and fails all later ones.
     void Shutdown();
