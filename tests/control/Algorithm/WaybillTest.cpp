@@ -2,6 +2,7 @@
 #include "support/Eventually.h"
 #include "support/OfflineHandle.h"
 #include "support/ParcelFrame.h"
+#include "support/ProcessUsage.h"
 #include "support/ReaderHandle.h"
 
 #include <cmath>
@@ -444,6 +445,25 @@ TEST_F(Waybill, HostileFramesGiveAStatusAndTheNextFrameWorks)
         EXPECT_EQ(Get("WAYBILL_Max_Width"), 5472) << "the engine was made anew";
         EXPECT_EQ(Raw(parcel).pixels, expected.pixels);
     }
+}
+
+TEST_F(Waybill, AFrameThatDoesNotDecodeLeavesTheEngineAsItWas)
+{
+    const sim::Parcel parcel = SmallParcel();
+    const Picture expected = Raw(parcel);
+    const long nBefore = AddressSpaceBytes();
+    for (int i = 0; i < 3; ++i)
+    {
+        ParcelFrame frame(parcel, kLocated);
+        frame.info.nWidth = frame.info.nHeight = 16000;
+        frame.jpeg = WithClaimedSize(frame.jpeg, 16000, 16000);
+        EXPECT_EQ(frame.RunAlgorithm(m_handle), ZQ_LYNSOR_E_CODEC);
+        EXPECT_EQ(frame.Entry().pImage, nullptr);
+    }
+    EXPECT_LT(AddressSpaceBytes() - nBefore, 512l << 20);
+    EXPECT_EQ(Get("WAYBILL_Max_Width"), 5472);
+    EXPECT_EQ(Get("WAYBILL_Max_Height"), 3648);
+    EXPECT_EQ(Raw(parcel).pixels, expected.pixels);
 }
 
 }  // namespace
