@@ -115,8 +115,14 @@ std::optional<int32_t> LevelOfLabelWithin(ConstPlane8u grey, ConstPlane8u region
     return nLevel + 1;
 }
 
+struct Region
+{
+    ZQB_ROTATED_RECT rect;
+    Box extent;  ///< Upright, around the region's pixels.
+};
+
 /// The rectangle around the mask's region, at the given angle and lying whichever way covers more of the region.
-std::optional<ZQB_ROTATED_RECT> FitRegion(ConstPlane8u mask, float fAngle, uint64_t nLeastArea, Scratch scratch)
+std::optional<Region> FitRegion(ConstPlane8u mask, float fAngle, uint64_t nLeastArea, Scratch scratch)
 {
     const Labelling labelling = ZQB_LabelRuns(mask, Connectivity::Eight, scratch);
     if (labelling.heads.empty())
@@ -128,7 +134,8 @@ std::optional<ZQB_ROTATED_RECT> FitRegion(ConstPlane8u mask, float fAngle, uint6
     const ZQB_ROTATED_RECT fit = ZQB_RegionMinAreaRect(region, scratch);
     const ZQB_ROTATED_RECT wide = {fit.centre, fit.fWidth, fit.fHeight, fAngle};
     const ZQB_ROTATED_RECT tall = {fit.centre, fit.fHeight, fit.fWidth, fAngle};
-    return ZQB_CountInRotatedRect(mask, wide) > ZQB_CountInRotatedRect(mask, tall) ? wide : tall;
+    return Region{ZQB_CountInRotatedRect(mask, wide) > ZQB_CountInRotatedRect(mask, tall) ? wide : tall,
+                  ZQB_ComponentBox(region)};
 }
 
 /// The rectangle of the paper connected to the code, grown anew from the code if it first grew past the label.
@@ -141,17 +148,20 @@ std::optional<ZQB_ROTATED_RECT> GrowLabel(ConstPlane8u grey, const ZQB_ROTATED_R
         return std::nullopt;
     ZQB_GrowRegion(grey, mask, paper->nLow, paper->nHigh, scratch);
     const uint64_t nLeastArea = Size{parameters.nMinWidth, parameters.nMinHeight}.Area() / 4;
-    const std::optional<ZQB_ROTATED_RECT> region = FitRegion(mask, fAngle, nLeastArea, scratch);
+    const std::optional<Region> region = FitRegion(mask, fAngle, nLeastArea, scratch);
+    if (!region)
+        return std::nullopt;
 
     // A fixed range is the caller's own choice of what paper is.
+    const Box extent = region->extent;
     const auto nLabelLevel =
-        region && parameters.nBinaryAdaptive ? LevelOfLabelWithin(grey, mask, *paper) : std::nullopt;
+        parameters.nBinaryAdaptive ? LevelOfLabelWithin(grey.Part(extent), mask.Part(extent), *paper) : std::nullopt;
     if (!nLabelLevel)
-        return region;
+        return region->rect;
     MaskCode(mask, code);
     ZQB_GrowRegion(grey, mask, *nLabelLevel, paper->nHigh, scratch);
-    const std::optional<ZQB_ROTATED_RECT> label = FitRegion(mask, fAngle, nLeastArea, scratch);
-    return label ? label : region;
+    const std::optional<Region> label = FitRegion(mask, fAngle, nLeastArea, scratch);
+    return label ? label->rect : region->rect;
 }
 
 ZQB_ROTATED_RECT ToFullScale(const ZQB_ROTATED_RECT& half)
