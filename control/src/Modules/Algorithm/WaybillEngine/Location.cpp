@@ -11,8 +11,9 @@ namespace {
 constexpr int32_t kGreyLevels = 256;
 /// What surrounds a label on a box covers at least a quarter as much as the label's paper does,
 constexpr int64_t kLabelToSurroundings = 4;
-/// and is darker by more grey levels than one sheet of paper spans under uneven light.
-constexpr double kLeastContrast = 16;
+/// and the two lie further apart than this many times their joint spread. One sheet lit unevenly, split in two at its
+/// middle grey, is apart by less than twice that spread; a box of 200 under a label of 228 by more than four times.
+constexpr double kLeastSeparation = 3;
 
 Size HalfOf(Size size)
 {
@@ -79,19 +80,33 @@ struct GreyClass
 {
     int64_t nCount = 0;
     double fMean = 0;
+    double fVariance = 0;
 };
 
 GreyClass ClassOf(const Histogram& histogram, int32_t nFrom, int32_t nTo)
 {
     GreyClass levels;
-    double fSum = 0;
+    double fSum = 0, fSquares = 0;
     for (int32_t nGrey = nFrom; nGrey < nTo; ++nGrey)
     {
+        const auto fCount = static_cast<double>(histogram[nGrey]);
         levels.nCount += histogram[nGrey];
-        fSum += static_cast<double>(histogram[nGrey]) * nGrey;
+        fSum += fCount * nGrey;
+        fSquares += fCount * nGrey * nGrey;
     }
-    levels.fMean = levels.nCount ? fSum / static_cast<double>(levels.nCount) : 0;
+    if (levels.nCount == 0)
+        return levels;
+    const auto fCount = static_cast<double>(levels.nCount);
+    levels.fMean = fSum / fCount;
+    levels.fVariance = std::max(0.0, fSquares / fCount - levels.fMean * levels.fMean);
     return levels;
+}
+
+/// Two surfaces, rather than one spread by noise or by light that falls off across it.
+bool AreApart(const GreyClass& darker, const GreyClass& lighter)
+{
+    const double fDistance = lighter.fMean - darker.fMean;
+    return fDistance * fDistance >= kLeastSeparation * kLeastSeparation * (darker.fVariance + lighter.fVariance);
 }
 
 /**
@@ -99,7 +114,7 @@ GreyClass ClassOf(const Histogram& histogram, int32_t nFrom, int32_t nTo)
  *
  * Every surface brighter than the level between the code's bars and spaces joins the region, so on a box the region is
  * the box. The label's paper is as bright as the code's spaces and the box darker: the region's levels then part into
- * two classes of which the darker one, what surrounds the label, is both large and clearly darker. On a label alone the
+ * two classes of which the darker one, what surrounds the label, is both large and clearly apart. On a label alone the
  * darker class is either small (the pixels that blend paper with print or with the border) or just the darker half of
  * the paper's own spread.
  */
@@ -110,7 +125,7 @@ std::optional<int32_t> LevelOfLabelWithin(ConstPlane8u grey, ConstPlane8u region
     const int32_t nLevel = ZQB_OtsuThreshold(histogram);
     const GreyClass around = ClassOf(histogram, 0, nLevel + 1);
     const GreyClass label = ClassOf(histogram, nLevel + 1, kGreyLevels);
-    if (around.nCount * kLabelToSurroundings < label.nCount || label.fMean - around.fMean < kLeastContrast)
+    if (around.nCount * kLabelToSurroundings < label.nCount || !AreApart(around, label))
         return std::nullopt;
     return nLevel + 1;
 }
