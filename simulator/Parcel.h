@@ -22,7 +22,7 @@ struct ParcelConfig
     uint8_t nInkGrey = 50;
     uint8_t nPaperGrey = 225;
 
-    /// The box turns with its label. One of 0 x 0 leaves the label alone on the belt.
+    /// The box turns with its label; without a width and a height there is none, and the label lies on the belt.
     int nBoxWidth = 0;
     int nBoxHeight = 0;
     double fBoxOffsetX = 0;  ///< Of the label's centre from the box's, along the label's sides.
