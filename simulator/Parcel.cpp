@@ -133,7 +133,45 @@ void PrintAddress(Plane& label, const ParcelConfig& config)
     }
 }
 
-Bytes Photograph(const Plane& label, const Placement& placement, const ParcelConfig& config)
+/// What the camera sees turn with the label: the label itself, or the box with the label stuck on it.
+struct Sheet
+{
+    Plane plane;
+    double fLabelX = 0;  ///< Where the label's top left corner lies on the plane.
+    double fLabelY = 0;
+};
+
+Sheet StickOnBox(Plane label, const ParcelConfig& config)
+{
+    if (config.nBoxWidth <= 0 || config.nBoxHeight <= 0)
+        return {std::move(label)};
+
+    Sheet sheet{Plane(config.nBoxWidth, config.nBoxHeight, config.nBoxGrey)};
+    const auto nLeft = static_cast<int>(std::lround((config.nBoxWidth - label.nWidth) / 2.0 + config.fBoxOffsetX));
+    const auto nTop = static_cast<int>(std::lround((config.nBoxHeight - label.nHeight) / 2.0 + config.fBoxOffsetY));
+    for (int y = 0; y < label.nHeight; ++y)
+    {
+        for (int x = 0; x < label.nWidth; ++x)
+            sheet.plane.Fill({nLeft + x, nTop + y, 1, 1}, label.pixels[y * label.nWidth + x]);
+    }
+
+    const double fFallOff = config.nUnevenLightPercent / 100.0;
+    Plane& box = sheet.plane;
+    for (int y = 0; y < box.nHeight; ++y)
+    {
+        for (int x = 0; x < box.nWidth; ++x)
+        {
+            const double fShade = 1 - fFallOff * (double(x) / box.nWidth + double(y) / box.nHeight) / 2;
+            uint8_t& nPixel = box.pixels[y * box.nWidth + x];
+            nPixel = static_cast<uint8_t>(std::lround(nPixel * fShade));
+        }
+    }
+    sheet.fLabelX = nLeft;
+    sheet.fLabelY = nTop;
+    return sheet;
+}
+
+Bytes Photograph(const Sheet& sheet, const Placement& placement, const ParcelConfig& config)
 {
     Bytes pixels = Pattern(static_cast<size_t>(config.nImageWidth) * config.nImageHeight, config.nSeed);
     uint8_t* pPixel = pixels.data();
@@ -143,7 +181,9 @@ Bytes Photograph(const Plane& label, const Placement& placement, const ParcelCon
         {
             const auto [u, v] = placement.ToLabel(x + 0.5, y + 0.5);
             const int nNoise = *pPixel * (2 * config.nNoise + 1) / 256 - config.nNoise;
-            *pPixel = std::clamp(label.Sample(u - 0.5, v - 0.5, config.nBeltGrey) + nNoise, 0, 255);
+            const uint8_t nSeen =
+                sheet.plane.Sample(u - 0.5 + sheet.fLabelX, v - 0.5 + sheet.fLabelY, config.nBeltGrey);
+            *pPixel = std::clamp(nSeen + nNoise, 0, 255);
         }
     }
     return pixels;
@@ -170,7 +210,8 @@ Parcel DrawParcel(const ParcelConfig& config)
     const Box bars = PrintCode(label, config);
 
     const Placement placement(config);
-    Parcel parcel{config.nImageWidth, config.nImageHeight, Photograph(label, placement, config)};
+    Parcel parcel{config.nImageWidth, config.nImageHeight,
+                  Photograph(StickOnBox(std::move(label), config), placement, config)};
     parcel.jpeg = Compress(parcel, config.nJpegQuality);
 
     const int nRight = bars.x + bars.nWidth;

@@ -4,7 +4,8 @@
 
 namespace sim {
 
-/// A label on a dark belt. The defaults keep the label within the waybill step's default ratios to its code.
+/// A label on a dark belt, alone or stuck on a box. The defaults keep the label within the waybill step's default
+/// ratios to its code.
 struct ParcelConfig
 {
     std::string text = "ZQ0123456789";  ///< Encoded as Code 128.
@@ -20,6 +21,16 @@ struct ParcelConfig
     uint8_t nBeltGrey = 25;
     uint8_t nInkGrey = 50;
     uint8_t nPaperGrey = 225;
+
+    /// The box turns with its label; without a width and a height there is none, and the label lies on the belt.
+    int nBoxWidth = 0;
+    int nBoxHeight = 0;
+    double fBoxOffsetX = 0;  ///< Of the label's centre from the box's, along the label's sides.
+    double fBoxOffsetY = 0;
+    uint8_t nBoxGrey = 140;
+    /// The light falls off by this much across the box, from its top left corner to its bottom right one.
+    int nUnevenLightPercent = 7;
+
     int nNoise = 3;  ///< Each pixel is off by up to this much.
     uint32_t nSeed = 1;
     int nJpegQuality = 85;

@@ -73,13 +73,20 @@ std::optional<Options> ParseOptions(int argc, char** argv)
 std::vector<Result> DrawParcels(uint16_t nEventId)
 {
     std::vector<Result> results;
-    for (const double fAngle : {0, 17, 90, 200, 324, 135})
+    // Cardboard of several shades, with the label stuck anywhere on it.
+    for (const auto& [fAngle, nBoxGrey] :
+         {std::pair(0.0, 165), {17.0, 140}, {90.0, 185}, {200.0, 110}, {324.0, 150}, {135.0, 40}})
     {
         const auto nNumber = static_cast<uint32_t>(results.size() + 1);
         const Parcel parcel = DrawParcel({.text = "ZQ" + std::to_string(4'006'381'000 + 137 * nNumber),
                                           .fAngle = fAngle,
                                           .fOffsetX = 45.0 * (nNumber % 5) - 90,
                                           .fOffsetY = 20.0 * (nNumber % 3) - 20,
+                                          .nBoxWidth = 1040,
+                                          .nBoxHeight = 780,
+                                          .fBoxOffsetX = 30.0 * (nNumber % 3) - 30,
+                                          .fBoxOffsetY = 40.0 - 20.0 * (nNumber % 5),
+                                          .nBoxGrey = static_cast<uint8_t>(nBoxGrey),
                                           .nSeed = nNumber});
         results.push_back(ResultFor(parcel, nEventId));
     }

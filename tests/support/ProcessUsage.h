@@ -27,3 +27,10 @@ inline long ResidentBytes()
     std::ifstream("/proc/self/statm") >> nMappedPages >> nResidentPages;
     return nResidentPages * sysconf(_SC_PAGESIZE);
 }
+
+inline long AddressSpaceBytes()
+{
+    long nMappedPages = 0;
+    std::ifstream("/proc/self/statm") >> nMappedPages;
+    return nMappedPages * sysconf(_SC_PAGESIZE);
+}

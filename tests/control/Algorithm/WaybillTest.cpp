@@ -2,6 +2,7 @@
 #include "support/Eventually.h"
 #include "support/OfflineHandle.h"
 #include "support/ParcelFrame.h"
+#include "support/ProcessUsage.h"
 #include "support/ReaderHandle.h"
 
 #include <cmath>
@@ -445,5 +446,84 @@ TEST_F(Waybill, HostileFramesGiveAStatusAndTheNextFrameWorks)
         EXPECT_EQ(Raw(parcel).pixels, expected.pixels);
     }
 }
+
+TEST_F(Waybill, AFrameThatDoesNotDecodeLeavesTheEngineAsItWas)
+{
+    const sim::Parcel parcel = SmallParcel();
+    const Picture expected = Raw(parcel);
+    const long nBefore = AddressSpaceBytes();
+    for (int i = 0; i < 3; ++i)
+    {
+        ParcelFrame frame(parcel, kLocated);
+        frame.info.nWidth = frame.info.nHeight = 16000;
+        frame.jpeg = WithClaimedSize(frame.jpeg, 16000, 16000);
+        EXPECT_EQ(frame.RunAlgorithm(m_handle), ZQ_LYNSOR_E_CODEC);
+        EXPECT_EQ(frame.Entry().pImage, nullptr);
+    }
+    EXPECT_LT(AddressSpaceBytes() - nBefore, 512l << 20);
+    EXPECT_EQ(Get("WAYBILL_Max_Width"), 5472);
+    EXPECT_EQ(Get("WAYBILL_Max_Height"), 3648);
+    EXPECT_EQ(Raw(parcel).pixels, expected.pixels);
+}
+
+/// A label of 1000 x 700 whose code's bars are as dark as the belt, alone or on a box of 1800 x 1400.
+sim::ParcelConfig LargeLabel(double fAngle, int nBoxGrey)
+{
+    return {.fAngle = fAngle,
+            .nImageWidth = 3072,
+            .nImageHeight = 2048,
+            .nLabelWidth = 1000,
+            .nLabelHeight = 700,
+            .nInkGrey = 25,
+            .nPaperGrey = 228,
+            .nBoxWidth = 1800,
+            .nBoxHeight = 1400,
+            .fBoxOffsetX = 250,
+            .fBoxOffsetY = -200,
+            .nBoxGrey = static_cast<uint8_t>(nBoxGrey),
+            .nNoise = 6};
+}
+
+void ExpectLargeLabelCutOut(void* handle, const sim::ParcelConfig& config)
+{
+    SCOPED_TRACE(testing::Message() << config.fAngle << " degrees");
+    const sim::Parcel parcel = sim::DrawParcel(config);
+    ParcelFrame frame(parcel, kLocated);
+    ASSERT_EQ(frame.RunAlgorithm(handle), ZQ_LYNSOR_OK);
+    const Picture label = Decoded(frame.Entry());
+    EXPECT_NEAR(label.nWidth, 1000, 100);
+    EXPECT_NEAR(label.nHeight, 700, 70);
+    EXPECT_EQ(Scan(label), parcel.code.text);
+
+    const auto fromCentre = [&](int x, int y) { return label.At(label.nWidth / 2 + x, label.nHeight / 2 + y); };
+    EXPECT_LT(fromCentre(-390, -240), 100) << "the square belongs in the top left corner";
+    EXPECT_GT(fromCentre(390, 240), 150) << "and paper in the opposite one";
+}
+
+TEST_F(Waybill, ALabelAloneUnderUnevenLightIsCutOutWhole)
+{
+    for (const double fAngle : {0, 17, 133})
+    {
+        // A box that the label covers lights the label alone.
+        sim::ParcelConfig config = LargeLabel(fAngle, 228);
+        config.nBoxWidth = config.nLabelWidth;
+        config.nBoxHeight = config.nLabelHeight;
+        config.fBoxOffsetX = config.fBoxOffsetY = 0;
+        config.nUnevenLightPercent = 30;
+        ExpectLargeLabelCutOut(m_handle, config);
+    }
+}
+
+/// The box's shade, darker than the level between the code's bars and spaces, or lighter.
+class WaybillOnABox : public Waybill, public testing::WithParamInterface<int>
+{};
+
+TEST_P(WaybillOnABox, TheLabelIsCutFromItUprightAndStillScans)
+{
+    for (const double fAngle : {0, 17, 133, 271})
+        ExpectLargeLabelCutOut(m_handle, LargeLabel(fAngle, GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Greys, WaybillOnABox, testing::Values(40, 110, 140, 165, 185));
 
 }  // namespace

@@ -8,6 +8,13 @@
 namespace nsWaybill {
 namespace {
 
+constexpr int32_t kGreyLevels = 256;
+/// What surrounds a label on a box covers at least a quarter as much as the label's paper does,
+constexpr int64_t kLabelToSurroundings = 4;
+/// and the two lie further apart than this many times their joint spread. One sheet lit unevenly, split in two at its
+/// middle grey, is apart by less than twice that spread; a box of 200 under a label of 228 by more than four times.
+constexpr double kLeastSeparation = 3;
+
 Size HalfOf(Size size)
 {
     return {size.nWidth / 2, size.nHeight / 2};
@@ -49,28 +56,88 @@ std::optional<GreyRange> PaperRangeOfCode(ConstPlane8u grey, ConstPlane8u codeMa
                      levels.minimum < levels.maximum ? levels.maximum : 255};
 }
 
-/// Makes the mask of the code and of all the paper that is connected to it. False if the code is not in the image.
-bool MaskLabel(ConstPlane8u grey, const ZQB_ROTATED_RECT& code, const Parameters& parameters, Plane8u mask,
-               Scratch scratch)
+/// Clears the mask but for the code.
+void MaskCode(Plane8u mask, const ZQB_ROTATED_RECT& code)
 {
     ZQB_Fill(mask, 0);
     ForEachGridPixel(mask, code, [](uint8_t& nPixel) { nPixel = 1; });
-
-    const Bounds bounds = BoundsOf(ZQB_RectCorners(code));
-    const Box box = ClipToImage(RoundHalfAway(bounds.least), RoundHalfAway(bounds.greatest), mask.GetSize());
-    if (box.Empty())
-        return false;
-
-    const std::optional<GreyRange> paper = parameters.nBinaryAdaptive
-                                               ? PaperRangeOfCode(grey.Part(box), mask.Part(box))
-                                               : GreyRange{parameters.nGrayMid, parameters.nGrayHigh};
-    if (paper)
-        ZQB_GrowRegion(grey, mask, paper->nLow, paper->nHigh, scratch);
-    return paper.has_value();
 }
 
+/// The grey levels of the label's paper, learnt from the masked code. None if the code is not in the image.
+std::optional<GreyRange> PaperRange(ConstPlane8u grey, const ZQB_ROTATED_RECT& code, const Parameters& parameters,
+                                    ConstPlane8u codeMask)
+{
+    const Bounds bounds = BoundsOf(ZQB_RectCorners(code));
+    const Box box = ClipToImage(RoundHalfAway(bounds.least), RoundHalfAway(bounds.greatest), codeMask.GetSize());
+    if (box.Empty())
+        return std::nullopt;
+    return parameters.nBinaryAdaptive ? PaperRangeOfCode(grey.Part(box), codeMask.Part(box))
+                                      : GreyRange{parameters.nGrayMid, parameters.nGrayHigh};
+}
+
+/// The pixels of a histogram from one level up to, not including, another.
+struct GreyClass
+{
+    int64_t nCount = 0;
+    double fMean = 0;
+    double fVariance = 0;
+};
+
+GreyClass ClassOf(const Histogram& histogram, int32_t nFrom, int32_t nTo)
+{
+    GreyClass levels;
+    double fSum = 0, fSquares = 0;
+    for (int32_t nGrey = nFrom; nGrey < nTo; ++nGrey)
+    {
+        const auto fCount = static_cast<double>(histogram[nGrey]);
+        levels.nCount += histogram[nGrey];
+        fSum += fCount * nGrey;
+        fSquares += fCount * nGrey * nGrey;
+    }
+    if (levels.nCount == 0)
+        return levels;
+    const auto fCount = static_cast<double>(levels.nCount);
+    levels.fMean = fSum / fCount;
+    levels.fVariance = std::max(0.0, fSquares / fCount - levels.fMean * levels.fMean);
+    return levels;
+}
+
+/// Two surfaces, rather than one spread by noise or by light that falls off across it.
+bool AreApart(const GreyClass& darker, const GreyClass& lighter)
+{
+    const double fDistance = lighter.fMean - darker.fMean;
+    return fDistance * fDistance >= kLeastSeparation * kLeastSeparation * (darker.fVariance + lighter.fVariance);
+}
+
+/**
+ * The level from which a grey is the label's own, if the region grew past the label onto what the label is stuck on.
+ *
+ * Every surface brighter than the level between the code's bars and spaces joins the region, so on a box the region is
+ * the box. The label's paper is as bright as the code's spaces and the box darker: the region's levels then part into
+ * two classes of which the darker one, what surrounds the label, is both large and clearly apart. On a label alone the
+ * darker class is either small (the pixels that blend paper with print or with the border) or just the darker half of
+ * the paper's own spread.
+ */
+std::optional<int32_t> LevelOfLabelWithin(ConstPlane8u grey, ConstPlane8u region, GreyRange paper)
+{
+    Histogram histogram = ZQB_HistogramMasked8u(grey, region);
+    std::fill_n(histogram.begin(), paper.nLow, 0);  // The code's bars, which seeded the region.
+    const int32_t nLevel = ZQB_OtsuThreshold(histogram);
+    const GreyClass around = ClassOf(histogram, 0, nLevel + 1);
+    const GreyClass label = ClassOf(histogram, nLevel + 1, kGreyLevels);
+    if (around.nCount * kLabelToSurroundings < label.nCount || !AreApart(around, label))
+        return std::nullopt;
+    return nLevel + 1;
+}
+
+struct Region
+{
+    ZQB_ROTATED_RECT rect;
+    Box extent;  ///< Upright, around the region's pixels.
+};
+
 /// The rectangle around the mask's region, at the given angle and lying whichever way covers more of the region.
-std::optional<ZQB_ROTATED_RECT> FitRegion(ConstPlane8u mask, float fAngle, uint64_t nLeastArea, Scratch scratch)
+std::optional<Region> FitRegion(ConstPlane8u mask, float fAngle, uint64_t nLeastArea, Scratch scratch)
 {
     const Labelling labelling = ZQB_LabelRuns(mask, Connectivity::Eight, scratch);
     if (labelling.heads.empty())
@@ -82,7 +149,34 @@ std::optional<ZQB_ROTATED_RECT> FitRegion(ConstPlane8u mask, float fAngle, uint6
     const ZQB_ROTATED_RECT fit = ZQB_RegionMinAreaRect(region, scratch);
     const ZQB_ROTATED_RECT wide = {fit.centre, fit.fWidth, fit.fHeight, fAngle};
     const ZQB_ROTATED_RECT tall = {fit.centre, fit.fHeight, fit.fWidth, fAngle};
-    return ZQB_CountInRotatedRect(mask, wide) > ZQB_CountInRotatedRect(mask, tall) ? wide : tall;
+    return Region{ZQB_CountInRotatedRect(mask, wide) > ZQB_CountInRotatedRect(mask, tall) ? wide : tall,
+                  ZQB_ComponentBox(region)};
+}
+
+/// The rectangle of the paper connected to the code, grown anew from the code if it first grew past the label.
+std::optional<ZQB_ROTATED_RECT> GrowLabel(ConstPlane8u grey, const ZQB_ROTATED_RECT& code, float fAngle,
+                                          const Parameters& parameters, Plane8u mask, Scratch scratch)
+{
+    MaskCode(mask, code);
+    const std::optional<GreyRange> paper = PaperRange(grey, code, parameters, mask);
+    if (!paper)
+        return std::nullopt;
+    ZQB_GrowRegion(grey, mask, paper->nLow, paper->nHigh, scratch);
+    const uint64_t nLeastArea = Size{parameters.nMinWidth, parameters.nMinHeight}.Area() / 4;
+    const std::optional<Region> region = FitRegion(mask, fAngle, nLeastArea, scratch);
+    if (!region)
+        return std::nullopt;
+
+    // A fixed range is the caller's own choice of what paper is.
+    const Box extent = region->extent;
+    const auto nLabelLevel =
+        parameters.nBinaryAdaptive ? LevelOfLabelWithin(grey.Part(extent), mask.Part(extent), *paper) : std::nullopt;
+    if (!nLabelLevel)
+        return region->rect;
+    MaskCode(mask, code);
+    ZQB_GrowRegion(grey, mask, *nLabelLevel, paper->nHigh, scratch);
+    const std::optional<Region> label = FitRegion(mask, fAngle, nLeastArea, scratch);
+    return label ? label->rect : region->rect;
 }
 
 ZQB_ROTATED_RECT ToFullScale(const ZQB_ROTATED_RECT& half)
@@ -124,9 +218,7 @@ std::optional<ZQB_ROTATED_RECT> ZQB_LocateWaybillCore(ConstPlane8u grey, const Q
 
     const ZQB_ROTATED_RECT halfCode =
         InRadians({code->centre * 0.5f, code->fWidth / 2, code->fHeight / 2, code->fAngle});
-    if (!MaskLabel(half, halfCode, parameters, mask, scratch))
-        return std::nullopt;
-    const auto region = FitRegion(mask, fAngle, Size{parameters.nMinWidth, parameters.nMinHeight}.Area() / 4, scratch);
+    const auto region = GrowLabel(half, halfCode, fAngle, parameters, mask, scratch);
     if (!region)
         return std::nullopt;
 

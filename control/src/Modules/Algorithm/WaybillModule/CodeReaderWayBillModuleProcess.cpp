@@ -39,6 +39,12 @@ bool HasAnnouncedSize(const ALGORITHM_IMAGE_PARAM& image)
     return image.pData && ReadJpgSize({image.pData, image.nDataLen}) == AnnouncedSize(image);
 }
 
+/// A header costs a few bytes to forge; the pixels behind it must be there as well.
+bool DecodesAtAnnouncedSize(const ALGORITHM_IMAGE_PARAM& image)
+{
+    return DecodesToGray({image.pData, image.nDataLen}, AnnouncedSize(image));
+}
+
 QuadI CornersOf(const ZQ_LYNSOR_CODE_INFO& code)
 {
     QuadI corners;
@@ -149,7 +155,8 @@ uint32_t CCodeReaderWayBillModule::Process(const ALGORITHM_IMAGE_PARAM* pImagePa
 
 uint32_t CCodeReaderWayBillModule::GrowFor(const ALGORITHM_IMAGE_PARAM& image)
 {
-    // A size that the JPEG does not bear out allocates nothing: such a frame fails when it is to be decoded.
+    // A size that the JPEG does not bear out, or a JPEG that does not decode, allocates nothing and leaves the engine
+    // and its keys as they are: such a frame fails when it is to be decoded.
     const Size size = AnnouncedSize(image);
     if ((size.nWidth <= m_lastSize.nWidth && size.nHeight <= m_lastSize.nHeight) || !HasAnnouncedSize(image))
         return ZQ_LYNSOR_OK;
@@ -158,6 +165,8 @@ uint32_t CCodeReaderWayBillModule::GrowFor(const ALGORITHM_IMAGE_PARAM& image)
         ZQ_LOG_AS(kLogError, "Process", "", "Image of %d x %d is too large", size.nWidth, size.nHeight);
         return ZQ_LYNSOR_E_RESOURCE;
     }
+    if (!DecodesAtAnnouncedSize(image))
+        return ZQ_LYNSOR_OK;
     ZQ_LOG_AS(kLogTrace, "Process", "",
               "LastWidth[%d] CurImageWidth[%d] LastHeight[%d] CurImageHeight[%d], Reinit resource", m_lastSize.nWidth,
               size.nWidth, m_lastSize.nHeight, size.nHeight);

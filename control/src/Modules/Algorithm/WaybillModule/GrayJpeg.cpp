@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <turbojpeg.h>
+#include <vector>
 
 using nsWaybill::Size;
 
@@ -42,6 +43,20 @@ uint32_t DecodeJpgToGray(std::span<const uint8_t> jpeg, Size size, std::span<uin
                       TJFLAG_STOPONWARNING) != 0)
         return ZQ_LYNSOR_E_PARAMETER;
     return ZQ_LYNSOR_OK;
+}
+
+bool DecodesToGray(std::span<const uint8_t> jpeg, Size size)
+{
+    const Codec codec(tjInitDecompress(), tjDestroy);
+    if (!codec || ReadHeader(codec, jpeg) != size)
+        return false;
+
+    // The whole stream is read whatever the scale, so a damaged or short one fails here as it would at full size.
+    constexpr tjscalingfactor kEighth = {1, 8};
+    const Size small = {TJSCALED(size.nWidth, kEighth), TJSCALED(size.nHeight, kEighth)};
+    std::vector<uint8_t> gray(small.Area());
+    return tjDecompress2(codec.get(), jpeg.data(), jpeg.size(), gray.data(), small.nWidth, 0, small.nHeight, TJPF_GRAY,
+                         TJFLAG_STOPONWARNING) == 0;
 }
 
 uint64_t GrayJpgBound(Size size)

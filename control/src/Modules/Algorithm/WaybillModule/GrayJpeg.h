@@ -12,6 +12,10 @@ std::optional<nsWaybill::Size> ReadJpgSize(std::span<const uint8_t> jpeg);
 /// Decodes into packed rows. A JPEG of any other size than the given one, or damaged anywhere, is a failure.
 uint32_t DecodeJpgToGray(std::span<const uint8_t> jpeg, nsWaybill::Size size, std::span<uint8_t> gray);
 
+/// Whether DecodeJpgToGray would succeed, learnt from a decode at an eighth of the size, so that a frame can be checked
+/// before room is made for it.
+bool DecodesToGray(std::span<const uint8_t> jpeg, nsWaybill::Size size);
+
 /// The room that EncodeGrayToJpg asks for.
 uint64_t GrayJpgBound(nsWaybill::Size size);
 
