@@ -186,13 +186,14 @@ typedef struct ZQ_GIGE_NET_TRANS_INFO
 {
     uint64_t nReceivedBytes;
     uint64_t nLostPackets;              /**< Packets still missing when their frame was closed. */
-    uint64_t nNetLostFrame;             /**< Frames never seen, and those dropped as incomplete. */
+    uint64_t nNetLostFrame;             /**< Frames never seen, dropped on arrival, or dropped as incomplete. */
     uint64_t nRequestResendPacketCount; /**< Packets asked for again. */
     uint64_t nResendPacketCount;        /**< Those of them that came. */
     uint64_t nLastBlockId;
     uint64_t nNetReceive;         /**< Frames received. */
     uint64_t nThrowInBufList;     /**< Frames dropped because the caller did not keep up. */
-    uint64_t nAbnormalFrameCount; /**< Frames dropped as incomplete; see ZQ_GIGE_SetThrowAbnormalImage. */
+    uint64_t nAbnormalFrameCount; /**< Frames too large for their buffer, and those dropped as incomplete; see
+                                       ZQ_GIGE_SetThrowAbnormalImage. */
     uint64_t nReserved[15];
 } ZQ_GIGE_NET_TRANS_INFO;
 

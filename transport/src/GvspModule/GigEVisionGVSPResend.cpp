@@ -48,12 +48,20 @@ void CGigEVisionGVSP::RequestResend(GVSP_BUFFER_NODE& node, const GVSP_LOST_RANG
         return;
     const GVSP_RESEND_REQUEST request{node.block.nBlockId, range.nStartId, range.nRequestEndId, 0};
     m_pfnLostCallback(&request, m_pLostCallbackUser);
-    if (node.block.nRequestResendPacketCount == 0)
-    {
-        std::shift_right(m_askedBlockIds.begin(), m_askedBlockIds.end(), 1);
-        m_askedBlockIds.front() = node.block.nBlockId;
-    }
+    RememberRequest(node.block.nBlockId, static_cast<double>(range.nRequestTime));
     node.block.nRequestResendPacketCount += range.Count();
+}
+
+/// Answers can come after their frame has gone, and the receiver must still know them for what they are.
+void CGigEVisionGVSP::RememberRequest(uint64_t nBlockId, double fTime)
+{
+    auto it = std::ranges::find(m_askedBlocks, nBlockId, &AskedBlock::nBlockId);
+    if (it == m_askedBlocks.end())
+    {
+        std::shift_right(m_askedBlocks.begin(), m_askedBlocks.end(), 1);
+        it = m_askedBlocks.begin();
+    }
+    *it = {nBlockId, fTime};
 }
 
 void CGigEVisionGVSP::ResendLostPackets(double fNow)

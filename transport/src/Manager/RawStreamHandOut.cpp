@@ -203,7 +203,7 @@ ZQ_GIGE_NET_TRANS_INFO CRawStream::GetNetTransInfo() const
     const std::lock_guard lock(m_hBufListMutex);
     ZQ_GIGE_NET_TRANS_INFO info = m_receiver.GetStatisticsInfo();
     info.nNetLostFrame += m_nThrowAbnormalCount;
-    info.nAbnormalFrameCount = m_nThrowAbnormalCount;
+    info.nAbnormalFrameCount += m_nThrowAbnormalCount;
     return info;
 }
 
