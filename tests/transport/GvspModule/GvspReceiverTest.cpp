@@ -291,16 +291,35 @@ TEST_F(GvspReceiver, UnansweredFrameGoesAfterTheResendTimeoutWithItsHolesZeroed)
     EXPECT_EQ(Statistics().nLostPackets, 2u);
 }
 
-TEST_F(GvspReceiver, PacketThatIsNotPlacedStaysLost)
+TEST_F(GvspReceiver, LatePacketIsPlacedUnlessItsGapWasGivenUp)
 {
-    for (const auto& [bResend, nQuota] : {std::pair{false, 1000}, {true, 0}})
+    const struct
+    {
+        bool bResend;
+        uint32_t nQuota;
+        std::set<uint32_t> holes;
+    } cases[] = {{false, 1000, {}}, {true, 0, {3, 10}}};
+    for (const auto& [bResend, nQuota, holes] : cases)
     {
         Configure(bResend, nQuota);
-        FeedBlock(Image(1), {3, 11});
+        FeedBlock(Image(1), {3, 10});
         Feed(Image(1), 3);
-        Feed(Image(1), 11);
-        ExpectFrame(WithHoles(Image(1).data, {3}), 1);
+        Feed(Image(1), 10);  // Behind the trailer.
+        ExpectFrame(WithHoles(Image(1).data, holes), static_cast<uint32_t>(holes.size()));
         EXPECT_THAT(m_requests, IsEmpty());
+        EXPECT_EQ(Statistics().nResendPacketCount, 0u);
+    }
+}
+
+TEST_F(GvspReceiver, WithoutResendAFrameWaitsForStragglersOnlyUntilTheNextBlockOrSilence)
+{
+    for (const bool bSilence : {false, true})
+    {
+        Configure(false);
+        FeedBlock(Image(1), {3});
+        EXPECT_FALSE(m_receiver.HasReadableNode());
+        bSilence ? Pass(31) : static_cast<void>(Feed(Image(2), 0));
+        ExpectFrame(WithHoles(Image(1).data, {3}), 1);
     }
 }
 

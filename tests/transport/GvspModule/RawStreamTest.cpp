@@ -208,13 +208,18 @@ TEST_P(RawStreamForms, RandomLossIsMadeGoodByResend)
 
 TEST_F(RawStream, ReorderedAndRepeatedPacketsDoNoHarm)
 {
-    Start();
     m_stream->SetFate([](const sim::PacketOnWire& packet) {
         const sim::Fate fates[] = {sim::Fate::Overtaken, sim::Fate::Repeated, sim::Fate::Sent};
         return fates[packet.nPacketId % 3];
     });
-    ASSERT_TRUE(m_stream->Send(Image(1)));
-    ExpectWhole(1, Image(1).data);
+    for (const uint32_t bResend : {1, 0})
+    {
+        ASSERT_EQ(ZQ_GIGE_SetResendEnable(m_handle, bResend, 100, 50), 0u);
+        Start();
+        ASSERT_TRUE(m_stream->Send(Image(1)));
+        ExpectWhole(1, Image(1).data);
+        Stop();
+    }
 }
 
 TEST_F(RawStream, RenumberedStreamArrivesWhole)

@@ -19,7 +19,9 @@ constexpr double kAnswerTimeMs = 10;
 void CGigEVisionGVSP::AddToLostPacketList(GVSP_BUFFER_NODE& node, uint32_t nStartId, uint32_t nRequestEndId,
                                           uint32_t nEndId)
 {
-    const bool bQuotaLeft = node.block.nRequestedInBlock < m_nMaxResendPacketNum;
+    // Beyond its quota a block gives a gap up, and takes none of its packets. Without resend nothing is asked for, so
+    // there is no quota, and a packet that was merely overtaken still finds its place.
+    const bool bQuotaLeft = !m_bResendEnable || node.block.nRequestedInBlock < m_nMaxResendPacketNum;
     const uint32_t nRetryTimes = bQuotaLeft ? 0 : GVSP_LOST_RANGE::kNeverAsk;
     const GVSP_LOST_RANGE range{nStartId, nRequestEndId, nEndId, nRetryTimes, static_cast<uint64_t>(m_fNow)};
     if (!node.lostList.Add(range))
@@ -33,11 +35,11 @@ void CGigEVisionGVSP::AddToLostPacketList(GVSP_BUFFER_NODE& node, uint32_t nStar
         RequestResend(node, range);
 }
 
-/// True when the late packet fills a gap. With resend off none does: the gap stays, and stays counted.
+/// True when the late packet fills a gap.
 bool CGigEVisionGVSP::RemoveFromLostPacketList(GVSP_BUFFER_NODE& node, uint32_t nPacketId)
 {
     const bool bTrailer = m_stPacket.nFormat == gvsp::kFormatTrailer;
-    if (!m_bResendEnable || (bTrailer && node.block.trailer))
+    if (bTrailer && node.block.trailer)
         return false;
     return node.lostList.Remove(nPacketId, bTrailer);
 }
