@@ -448,6 +448,19 @@ TEST_F(GvspReceiver, FullQueueKeepsTheNewestFramesAndNeverWaitsWithItsLastNode)
     EXPECT_THAT(TakeIds(), ElementsAre(6));
 }
 
+TEST_F(GvspReceiver, ClearDropsTheReadyFramesAndTheirSignal)
+{
+    FeedBlock(Image(1));
+    FeedBlock(Image(2));
+    m_receiver.ClearImageBuffer();
+    EXPECT_FALSE(m_receiver.WaitImageEvent(Deadline::AfterMs(0)));
+    EXPECT_EQ(Statistics().nThrowInBufList, 2u);
+
+    FeedBlock(Image(3));
+    EXPECT_TRUE(m_receiver.WaitImageEvent(Deadline::AfterMs(0)));
+    EXPECT_THAT(TakeIds(), ElementsAre(3));
+}
+
 TEST_F(GvspReceiver, LentFramesKeepTheirBytesUntilTheyAreGivenBack)
 {
     GVSP_FRAME_STORAGE* lent[5] = {};

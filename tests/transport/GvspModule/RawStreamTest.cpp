@@ -464,6 +464,34 @@ TEST_F(RawStream, StopWakesEveryWaiterAndEndsItsThreadsWhileAFrameIsLent)
     EXPECT_TRUE(Eventually([&] { return ThreadCount() == nThreads; }));
 }
 
+TEST(RawStreamTeardown, DestroyLeavesTheStreamStopped)
+{
+    for (const bool bStopFirst : {true, false})
+    {
+        sim::CReader reader;
+        sim::CStreamChannel stream(reader);
+        TransportHandle handle;
+        ASSERT_EQ(handle.Connect(reader), 0u);
+        ZQ_GIGE_START_PARAM param{.nWidth = kWidth, .nHeight = 10, .nPixelFormat = sim::kMono8, .nRawRunMode = 1};
+        ASSERT_EQ(ZQ_GIGE_StartAcquisition(handle, &param), 0u);
+        if (bStopFirst)
+        {
+            ASSERT_EQ(ZQ_GIGE_StopAcquisition(handle), 0u);
+        }
+
+        reader.Control().ClearCommands();
+        ASSERT_EQ(handle.Destroy(), 0u);
+        std::vector<std::pair<uint32_t, uint32_t>> writes;
+        for (const sim::Command& command : reader.Control().Commands(sim::cmd::kWriteReg))
+        {
+            if (command.nAddress == sim::reg::kStreamPort || command.nAddress == sim::reg::kStreamAddress)
+                writes.emplace_back(command.nAddress, command.nValue);
+        }
+        const decltype(writes) stop = {{sim::reg::kStreamPort, 0}};
+        EXPECT_EQ(writes, bStopFirst ? decltype(writes){} : stop);
+    }
+}
+
 TEST_F(RawStream, FailedStartIsUndone)
 {
     const long nThreads = ThreadCount();

@@ -247,6 +247,7 @@ void CGigEVisionGVSP::ClearImageBuffer()
         ++m_stStatistics.nThrowInBufList;
         ZQ_LOG_INFO(m_chDevID, "ClearReadableNode ThrowInBufList[%ld]", m_stStatistics.nThrowInBufList);
     }
+    ResetImageEvent();  // Under the mutex, so that a frame which commits meanwhile sets it again.
 }
 
 uint32_t CGigEVisionGVSP::GetImageBuffer(GVSP_FRAME_STORAGE*& pFrame)
