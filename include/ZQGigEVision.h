@@ -371,7 +371,8 @@ uint32_t ZQ_GIGE_IsDeviceAccessible(uint32_t nHostIp, uint32_t nDeviceIp, uint16
 uint32_t ZQ_GIGE_CreateHandle(void** pHandle, uint32_t bWriteLog, const char* pDeviceTag);
 
 /**
- * Stops, disconnects and frees the handle. No callback of it runs once this has returned.
+ * Stops, disconnects and frees the handle. No callback of it runs once this has returned. A device that was
+ * streaming is left stopped.
  *
  * End the handle's frame calls first: they must not overlap this call.
  *
@@ -645,7 +646,9 @@ uint32_t ZQ_GIGE_GetGvspTimeout(void* handle, uint32_t* pnTimeoutMs);
  * started.
  *
  * @param nMaxResendPercent     The share of a frame's packets beyond which the frame is given up.
- * @param nResendTimeoutMs      How long a frame waits for them, at most 10000.
+ * @param nResendTimeoutMs      How long a frame waits for them, at most 10000. With resend off, a frame that misses
+ *                              packets waits as long at most, and only until the next frame begins, for packets that
+ *                              were merely overtaken.
  * @retval ZQ_LYNSOR_E_SUPPORT  The device cannot resend, or none has been connected yet.
  */
 uint32_t ZQ_GIGE_SetResendEnable(void* handle, uint32_t bEnable, uint32_t nMaxResendPercent, uint32_t nResendTimeoutMs);
