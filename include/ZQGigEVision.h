@@ -186,13 +186,14 @@ typedef struct ZQ_GIGE_NET_TRANS_INFO
 {
     uint64_t nReceivedBytes;
     uint64_t nLostPackets;              /**< Packets still missing when their frame was closed. */
-    uint64_t nNetLostFrame;             /**< Frames never seen, and those dropped as incomplete. */
+    uint64_t nNetLostFrame;             /**< Frames never seen, dropped on arrival, or dropped as incomplete. */
     uint64_t nRequestResendPacketCount; /**< Packets asked for again. */
     uint64_t nResendPacketCount;        /**< Those of them that came. */
     uint64_t nLastBlockId;
     uint64_t nNetReceive;         /**< Frames received. */
     uint64_t nThrowInBufList;     /**< Frames dropped because the caller did not keep up. */
-    uint64_t nAbnormalFrameCount; /**< Frames dropped as incomplete; see ZQ_GIGE_SetThrowAbnormalImage. */
+    uint64_t nAbnormalFrameCount; /**< Frames too large for their buffer, and those dropped as incomplete; see
+                                       ZQ_GIGE_SetThrowAbnormalImage. */
     uint64_t nReserved[15];
 } ZQ_GIGE_NET_TRANS_INFO;
 
@@ -370,7 +371,8 @@ uint32_t ZQ_GIGE_IsDeviceAccessible(uint32_t nHostIp, uint32_t nDeviceIp, uint16
 uint32_t ZQ_GIGE_CreateHandle(void** pHandle, uint32_t bWriteLog, const char* pDeviceTag);
 
 /**
- * Stops, disconnects and frees the handle. No callback of it runs once this has returned.
+ * Stops, disconnects and frees the handle. No callback of it runs once this has returned. A device that was
+ * streaming is left stopped.
  *
  * End the handle's frame calls first: they must not overlap this call.
  *
@@ -644,7 +646,9 @@ uint32_t ZQ_GIGE_GetGvspTimeout(void* handle, uint32_t* pnTimeoutMs);
  * started.
  *
  * @param nMaxResendPercent     The share of a frame's packets beyond which the frame is given up.
- * @param nResendTimeoutMs      How long a frame waits for them, at most 10000.
+ * @param nResendTimeoutMs      How long a frame waits for them, at most 10000. With resend off, a frame that misses
+ *                              packets waits as long at most, and only until the next frame begins, for packets that
+ *                              were merely overtaken.
  * @retval ZQ_LYNSOR_E_SUPPORT  The device cannot resend, or none has been connected yet.
  */
 uint32_t ZQ_GIGE_SetResendEnable(void* handle, uint32_t bEnable, uint32_t nMaxResendPercent, uint32_t nResendTimeoutMs);

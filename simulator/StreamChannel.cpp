@@ -5,6 +5,7 @@
 #include <netinet/udp.h>
 #include <random>
 #include <sys/socket.h>
+#include <thread>
 
 namespace sim {
 namespace {
@@ -45,6 +46,22 @@ bool CStreamChannel::Send(std::shared_ptr<const Block> block)
         m_history.resize(std::min(m_history.size(), kHistoryBlocks));
     }
     Transmit(*block, 0, UINT32_MAX, false);
+    return true;
+}
+
+bool CStreamChannel::SendRun(uint64_t nCount, std::chrono::microseconds period,
+                             const std::function<Block(uint64_t nId)>& make)
+{
+    auto next = std::chrono::steady_clock::now();
+    for (uint64_t i = 0; i < nCount; ++i)
+    {
+        next += period;
+        std::this_thread::sleep_until(next);
+        // Standard ids have 16 bits and skip 0.
+        const uint64_t nId = m_bExtendedIds ? i + 1 : i % 0xFFFF + 1;
+        if (!Send(make(nId)))
+            return false;
+    }
     return true;
 }
 

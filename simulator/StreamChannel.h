@@ -41,6 +41,11 @@ public:
     bool Send(std::shared_ptr<const Block> block);
     bool Send(Block block) { return Send(std::make_shared<const Block>(std::move(block))); }
 
+    /// Plays a device that triggers itself and counts its blocks from 1: sends make(id) for nCount ids, the first one
+    /// period from now and the others on the same beat. A second run is a device whose count was reset, as by a new
+    /// start or a change of trigger mode, without a pause in the stream. False as Send.
+    bool SendRun(uint64_t nCount, std::chrono::microseconds period, const std::function<Block(uint64_t nId)>& make);
+
     /// The rule is asked for one packet at a time, resent ones included. An empty rule sends them all.
     void SetFate(FateRule rule);
 

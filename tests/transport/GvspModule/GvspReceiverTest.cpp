@@ -168,18 +168,27 @@ TEST_F(GvspReceiver, BlockIdsWrapSkipAndRestart)
         std::vector<uint64_t> delivered;
         uint64_t nLostFrames;
     } cases[] = {
-        {{65534, 65535, 1}, {65534, 65535, 1}, 0},    {{100, 103}, {100, 103}, 2},
-        {{100, 99, 100, 101}, {100, 101}, 0},         {{65535, 1, 65535}, {65535, 1}, 0},
-        {{100, kSilence, 1}, {100, 1}, 0xFFFF - 100}, {{1, kSilence, 1}, {1}, 0},
+        {{65534, 65535, 1}, {65534, 65535, 1}, 0},
+        {{100, 103}, {100, 103}, 2},
+        {{100, 99, 100, 101}, {100, 101}, 1},
+        {{65535, 1, 65535}, {65535, 1}, 1},
+        {{5, 3, 4, 6}, {5, 6}, 2},
+        {{1, 2, 3, 1, 2}, {1, 2, 3, 1, 2}, 0},
+        {{100, kSilence, 1}, {100, 1}, 0xFFFF - 100},
+        {{1, kSilence, 1}, {1}, 0},
     };
     for (const auto& [sent, delivered, nLostFrames] : cases)
     {
         Configure();
         const uint64_t nLostBefore = Statistics().nNetLostFrame;
+        std::vector<uint64_t> ids;
         for (const uint64_t nId : sent)
+        {
             nId == kSilence ? Pass(31) : FeedBlock(Image(nId));
-        EXPECT_EQ(TakeIds(), delivered);
-        EXPECT_EQ(Statistics().nNetLostFrame - nLostBefore, nLostFrames);
+            std::ranges::copy(TakeIds(), std::back_inserter(ids));
+        }
+        EXPECT_EQ(ids, delivered) << testing::PrintToString(sent);
+        EXPECT_EQ(Statistics().nNetLostFrame - nLostBefore, nLostFrames) << testing::PrintToString(sent);
     }
 }
 
@@ -193,17 +202,59 @@ TEST_F(GvspReceiver, ExtendedIdsRestartFromAnyHeight)
     EXPECT_THAT(TakeIds(), ElementsAre(0xFFFFFFFF, 0x100000000, 1));
 }
 
-TEST_F(GvspReceiver, BlockOneFinishesTheBlockBeforeAWrapButNotBeforeARestart)
+TEST_F(GvspReceiver, BlockOneClosesTheOpenBlockAsAnIncompleteFrame)
 {
     FeedBlock(Image(65535), {11});
     FeedBlock(Image(1));
     Feed(Image(65535), 11);
     EXPECT_THAT(TakeIds(), ElementsAre(65535, 1));
 
-    Configure();
-    FeedBlock(Image(40000, 20), {3, 21});
-    FeedBlock(Image(1));
-    ExpectFrame(Image(1).data);
+    // A device that restarts its count abandons the open block, and its leader may be lost too.
+    for (const std::set<uint32_t>& lostOfBlockOne : {std::set<uint32_t>{}, {0}})
+    {
+        Configure();
+        FeedBlock(Image(40000, 20), {3, 21});
+        FeedBlock(Image(1), lostOfBlockOne);
+        Pass(51);
+        ExpectFrame(WithHoles(Image(40000, 20).data, {3}), 2);
+        ExpectFrame(Image(1).data, static_cast<uint32_t>(lostOfBlockOne.size()));
+    }
+}
+
+TEST_F(GvspReceiver, RenumberedStreamGoesOnAtOnceAndLateAnswersKeepToTheOldRun)
+{
+    m_receiver.SetGvspTimeout(1000);  // The stream never pauses.
+    for (uint64_t nId = 1; nId <= 3; ++nId)
+        FeedBlock(Image(nId));
+    EXPECT_THAT(TakeIds(), ElementsAre(1, 2, 3));
+    FeedBlock(Image(4), {3});
+    FeedBlock(Image(5), {2});
+
+    // The device begins again at 1 and answers without marking its answers, the last one after its frame has gone.
+    FeedBlock(Image(1, 5));
+    Feed(Image(5), 2);
+    Pass(51);
+    ExpectFrame(WithHoles(Image(4).data, {3}), 1);
+    ExpectFrame(Image(5).data);
+    ExpectFrame(Image(1, 5).data);
+    Feed(Image(4), 3);
+    FeedBlock(Image(2, 5));
+    ExpectFrame(Image(2, 5).data);
+    EXPECT_EQ(Statistics().nNetLostFrame, 0u);
+}
+
+TEST_F(GvspReceiver, LateLeaderOfBlockOneBeginsNoNewRun)
+{
+    m_receiver.SetGvspTimeout(1000);
+    FeedBlock(Image(1), {0});
+    FeedBlock(Image(2));
+    Pass(51);
+    EXPECT_THAT(TakeIds(), ElementsAre(1, 2));
+
+    Feed(Image(1), 0);
+    FeedBlock(Image(3));
+    EXPECT_THAT(TakeIds(), ElementsAre(3));
+    EXPECT_EQ(Statistics().nNetLostFrame, 0u);
 }
 
 TEST_F(GvspReceiver, GapsAreAskedForAtOnceAndWhatRemainsIsAskedForAgain)
@@ -240,16 +291,35 @@ TEST_F(GvspReceiver, UnansweredFrameGoesAfterTheResendTimeoutWithItsHolesZeroed)
     EXPECT_EQ(Statistics().nLostPackets, 2u);
 }
 
-TEST_F(GvspReceiver, PacketThatIsNotPlacedStaysLost)
+TEST_F(GvspReceiver, LatePacketIsPlacedUnlessItsGapWasGivenUp)
 {
-    for (const auto& [bResend, nQuota] : {std::pair{false, 1000}, {true, 0}})
+    const struct
+    {
+        bool bResend;
+        uint32_t nQuota;
+        std::set<uint32_t> holes;
+    } cases[] = {{false, 1000, {}}, {true, 0, {3, 10}}};
+    for (const auto& [bResend, nQuota, holes] : cases)
     {
         Configure(bResend, nQuota);
-        FeedBlock(Image(1), {3, 11});
+        FeedBlock(Image(1), {3, 10});
         Feed(Image(1), 3);
-        Feed(Image(1), 11);
-        ExpectFrame(WithHoles(Image(1).data, {3}), 1);
+        Feed(Image(1), 10);  // Behind the trailer.
+        ExpectFrame(WithHoles(Image(1).data, holes), static_cast<uint32_t>(holes.size()));
         EXPECT_THAT(m_requests, IsEmpty());
+        EXPECT_EQ(Statistics().nResendPacketCount, 0u);
+    }
+}
+
+TEST_F(GvspReceiver, WithoutResendAFrameWaitsForStragglersOnlyUntilTheNextBlockOrSilence)
+{
+    for (const bool bSilence : {false, true})
+    {
+        Configure(false);
+        FeedBlock(Image(1), {3});
+        EXPECT_FALSE(m_receiver.HasReadableNode());
+        bSilence ? Pass(31) : static_cast<void>(Feed(Image(2), 0));
+        ExpectFrame(WithHoles(Image(1).data, {3}), 1);
     }
 }
 
@@ -335,6 +405,7 @@ TEST_F(GvspReceiver, OverrunDiscardsItsOwnBlockOnly)
     Feed(Image(4), 11, sim::stream_status::kOverrun);
     Pass(100);
     EXPECT_THAT(TakeIds(), ElementsAre(1, 2));
+    EXPECT_EQ(Statistics().nNetLostFrame, 2u);
 }
 
 TEST_F(GvspReceiver, PayloadBeyondTheBufferDropsTheFrame)
@@ -375,6 +446,19 @@ TEST_F(GvspReceiver, FullQueueKeepsTheNewestFramesAndNeverWaitsWithItsLastNode)
     EXPECT_THAT(TakeIds(), IsEmpty());
     Feed(Image(9), 0);
     EXPECT_THAT(TakeIds(), ElementsAre(6));
+}
+
+TEST_F(GvspReceiver, ClearDropsTheReadyFramesAndTheirSignal)
+{
+    FeedBlock(Image(1));
+    FeedBlock(Image(2));
+    m_receiver.ClearImageBuffer();
+    EXPECT_FALSE(m_receiver.WaitImageEvent(Deadline::AfterMs(0)));
+    EXPECT_EQ(Statistics().nThrowInBufList, 2u);
+
+    FeedBlock(Image(3));
+    EXPECT_TRUE(m_receiver.WaitImageEvent(Deadline::AfterMs(0)));
+    EXPECT_THAT(TakeIds(), ElementsAre(3));
 }
 
 TEST_F(GvspReceiver, LentFramesKeepTheirBytesUntilTheyAreGivenBack)

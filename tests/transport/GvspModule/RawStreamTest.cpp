@@ -208,13 +208,65 @@ TEST_P(RawStreamForms, RandomLossIsMadeGoodByResend)
 
 TEST_F(RawStream, ReorderedAndRepeatedPacketsDoNoHarm)
 {
-    Start();
     m_stream->SetFate([](const sim::PacketOnWire& packet) {
         const sim::Fate fates[] = {sim::Fate::Overtaken, sim::Fate::Repeated, sim::Fate::Sent};
         return fates[packet.nPacketId % 3];
     });
-    ASSERT_TRUE(m_stream->Send(Image(1)));
-    ExpectWhole(1, Image(1).data);
+    for (const uint32_t bResend : {1, 0})
+    {
+        ASSERT_EQ(ZQ_GIGE_SetResendEnable(m_handle, bResend, 100, 50), 0u);
+        Start();
+        ASSERT_TRUE(m_stream->Send(Image(1)));
+        ExpectWhole(1, Image(1).data);
+        Stop();
+    }
+}
+
+TEST_F(RawStream, RenumberedStreamArrivesWhole)
+{
+    constexpr uint64_t kRuns[] = {40, 20};
+    Start(1, 64);
+    for (uint64_t nRun = 0; nRun < std::size(kRuns); ++nRun)
+    {
+        const auto make = [&](uint64_t nId) {
+            return sim::ImageBlock(nId, kWidth, sim::Pattern(kWidth, nRun << 8 | nId));
+        };
+        ASSERT_TRUE(m_stream->SendRun(kRuns[nRun], std::chrono::milliseconds(5), make));
+    }
+    for (uint64_t nRun = 0; nRun < std::size(kRuns) && !HasFailure(); ++nRun)
+    {
+        for (uint64_t nId = 1; nId <= kRuns[nRun] && !HasFailure(); ++nId)
+            ExpectWhole(nId, sim::Pattern(kWidth, nRun << 8 | nId));
+    }
+
+    const auto statistics = Statistics();
+    EXPECT_EQ(std::tie(statistics.nNetReceive, statistics.nNetLostFrame, statistics.nThrowInBufList),
+              std::tuple(60, 0, 0));
+}
+
+TEST_F(RawStream, RestartClosesTheOpenBlockAsAnIncompleteFrame)
+{
+    ASSERT_EQ(ZQ_GIGE_SetResendEnable(m_handle, 0, 100, 50), 0u);
+    const sim::Block open = Image(40000);
+    for (const bool bLeaderLost : {false, true})
+    {
+        Start();
+        const uint32_t nTrailerId = sim::Packetizer().TrailerId(open);
+        m_stream->SetFate([=](const sim::PacketOnWire& packet) {
+            const bool bLost =
+                packet.nBlockId == 1 ? bLeaderLost && packet.nPacketId == 0 : packet.nPacketId == nTrailerId;
+            return bLost ? sim::Fate::Lost : sim::Fate::Sent;
+        });
+        ASSERT_TRUE(m_stream->Send(open));
+        ASSERT_TRUE(m_stream->Send(Image(1)));
+
+        const Frame frame = Take();
+        EXPECT_EQ(std::tie(frame.info.nFrameNum, frame.info.nLostPacketCount), std::tuple(40000, 1));
+        EXPECT_TRUE(frame.data == open.data);
+        EXPECT_EQ(Take().info.nLostPacketCount, bLeaderLost ? 1u : 0u);
+        EXPECT_EQ(Statistics().nNetReceive, 2u);
+        Stop();
+    }
 }
 
 TEST_F(RawStream, CallerWhoKeepsUpGetsABurstLongerThanTheQueue)
@@ -333,6 +385,9 @@ TEST_F(RawStream, FrameRightBehindAnOversizedOneArrivesWhole)
         ExpectWhole(nId, image.data);
         ASSERT_FALSE(HasFailure());
     }
+    const auto statistics = Statistics();
+    EXPECT_GT(statistics.nAbnormalFrameCount, 0u);
+    EXPECT_EQ(statistics.nAbnormalFrameCount, statistics.nNetReceive - nId / 3 * 2);
 }
 
 TEST_F(RawStream, LentBuffersGrowWhenTheyComeBack)
@@ -407,6 +462,34 @@ TEST_F(RawStream, StopWakesEveryWaiterAndEndsItsThreadsWhileAFrameIsLent)
     EXPECT_EQ(Register(sim::reg::kStreamPort), 0u);
     EXPECT_TRUE(std::ranges::equal(std::span(pLent, info.nFrameLen), Image(1).data));
     EXPECT_TRUE(Eventually([&] { return ThreadCount() == nThreads; }));
+}
+
+TEST(RawStreamTeardown, DestroyLeavesTheStreamStopped)
+{
+    for (const bool bStopFirst : {true, false})
+    {
+        sim::CReader reader;
+        sim::CStreamChannel stream(reader);
+        TransportHandle handle;
+        ASSERT_EQ(handle.Connect(reader), 0u);
+        ZQ_GIGE_START_PARAM param{.nWidth = kWidth, .nHeight = 10, .nPixelFormat = sim::kMono8, .nRawRunMode = 1};
+        ASSERT_EQ(ZQ_GIGE_StartAcquisition(handle, &param), 0u);
+        if (bStopFirst)
+        {
+            ASSERT_EQ(ZQ_GIGE_StopAcquisition(handle), 0u);
+        }
+
+        reader.Control().ClearCommands();
+        ASSERT_EQ(handle.Destroy(), 0u);
+        std::vector<std::pair<uint32_t, uint32_t>> writes;
+        for (const sim::Command& command : reader.Control().Commands(sim::cmd::kWriteReg))
+        {
+            if (command.nAddress == sim::reg::kStreamPort || command.nAddress == sim::reg::kStreamAddress)
+                writes.emplace_back(command.nAddress, command.nValue);
+        }
+        const decltype(writes) stop = {{sim::reg::kStreamPort, 0}};
+        EXPECT_EQ(writes, bStopFirst ? decltype(writes){} : stop);
+    }
 }
 
 TEST_F(RawStream, FailedStartIsUndone)

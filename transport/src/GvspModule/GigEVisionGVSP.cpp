@@ -87,7 +87,7 @@ void CGigEVisionGVSP::Stop()
     m_nBlockIdHigh = 0;
     m_nCurBlockId = 0;
     m_bIdle = false;
-    m_askedBlockIds = {};
+    m_askedBlocks = {};
     m_stLastBlock = {};
     m_lstInterEvent.clear();
     m_bBufferTooSmallReported = false;

@@ -101,6 +101,7 @@ public:
     uint32_t FreeImageBuffer(const uint8_t* pBuffer);
     /// A frame that does not fit stays queued, and nLength tells its size.
     uint32_t GetOneFrame(std::span<uint8_t> buffer, uint32_t& nLength, GVSP_FRAME_INFO& info);
+    /// Drops the readable frames, and resets the image event.
     void ClearImageBuffer();
     bool HasReadableNode() const { return GetValidImageNum() != 0; }
     uint32_t GetValidImageNum() const;
@@ -148,7 +149,11 @@ private:
     void RememberDescription(GVSP_BUFFER_NODE& node);
     GVSP_BUFFER_NODE* SelectPacketNode();
     uint64_t BlockIdJump() const;
+    bool BeginsNewRun() const;
     bool AnswersRequest() const;
+    bool AnswersRecentRequest() const;
+    bool WasAsked(uint64_t nBlockId, bool bRecently) const;
+    void CountDroppedBlock();
     void ProcessAfterBlock(uint64_t nJump);
     bool ProcessSameBlockPacket(GVSP_BUFFER_NODE& node);
     void CloseUnfinishedBlock();
@@ -160,6 +165,7 @@ private:
     bool RemoveFromLostPacketList(GVSP_BUFFER_NODE& node, uint32_t nPacketId);
     void RepeatRequests(GVSP_BUFFER_NODE& node, double fNow);
     void RequestResend(GVSP_BUFFER_NODE& node, const GVSP_LOST_RANGE& range);
+    void RememberRequest(uint64_t nBlockId, double fTime);
 
     // Nodes and the frame chain.
     GVSP_BUFFER_NODE* GetWritingNode(uint64_t nBlockId);
@@ -207,8 +213,13 @@ private:
     double m_fLastPacketTime = 0;
     bool m_bIdle = false;  ///< The stream has been silent for the receive time-out.
 
-    /// The last blocks that packets were asked for, newest first.
-    std::array<uint64_t, 16> m_askedBlockIds{};
+    /// The last blocks that packets were asked for, newest first, with the time of the last request.
+    struct AskedBlock
+    {
+        uint64_t nBlockId = 0;
+        double fRequestTime = 0;
+    };
+    std::array<AskedBlock, 16> m_askedBlocks{};
 
     /// What a block is taken to be until its own leader comes: the same as the one before.
     struct BlockDescription

@@ -35,7 +35,10 @@ uint32_t CGigEVisionGVSP::ParseGvspPacket(std::span<const uint8_t> datagram, dou
     if (m_stPacket.nStatus == gvsp::kStatusDataOverrun)
     {
         if (GVSP_BUFFER_NODE* pNode = FindUnfinishedNode(m_stPacket.nBlockId))
+        {
             ReleaseNode(*pNode);
+            ++m_stStatistics.nNetLostFrame;
+        }
     }
     ProcessCommitedNode();
     return nRet;
@@ -246,10 +249,26 @@ GVSP_BUFFER_NODE* CGigEVisionGVSP::SelectPacketNode()
     m_fLastPacketTime = m_fNow;
     if (m_stPacket.nBlockId == m_nCurBlockId)
         m_bIdle = false;
-    return FindUnfinishedNode(m_stPacket.nBlockId);
+    GVSP_BUFFER_NODE* pNode = FindUnfinishedNode(m_stPacket.nBlockId);
+    if (!pNode && m_stPacket.nBlockId != m_nCurBlockId)
+        CountDroppedBlock();
+    return pNode;
 }
 
 /// How many blocks the packet lies ahead of the current one; 0 for the current block and older ones.
+///
+/// Devices number their blocks from 1, and 16-bit ids go on from 65535 to 1. A device also begins again at 1 when
+/// it is reset or re-armed, with or without a pause, while answers to resend requests can still come for the blocks
+/// before. The rules, in the order in which they apply:
+/// - A block that waits for packets takes its late ones, whatever ids came since.
+/// - Without a pause, the leader of block 1 begins a new run at once, unless it answers a request: it is marked as
+///   resent, or block 1 was asked for within the resend time-out.
+/// - An answer to such a recent request is never a newer block, although after a new run the old run's answers have
+///   higher ids than the current block.
+/// - Otherwise ids count around the 16-bit period: up to half of it ahead is a newer block, the blocks between are
+///   lost; up to half of it behind is an older block, which is dropped.
+/// - After a pause of the receive time-out, any id that answers no request is a newer block, since the device may have
+///   restarted anywhere. An answer can come that late, and even when its frame has gone.
 uint64_t CGigEVisionGVSP::BlockIdJump() const
 {
     const uint64_t nId = m_stPacket.nBlockId;
@@ -257,15 +276,20 @@ uint64_t CGigEVisionGVSP::BlockIdJump() const
         return 0;
     if (m_nCurBlockId == 0)
         return 1;
+    if (FindUnfinishedNode(nId))
+        return 0;
+    if (BeginsNewRun())
+        return 1;
 
-    // After silence any other id is a new block, since the device may have restarted. An answer to a resend request
-    // is not: it can come that late.
     const bool bRestart = m_bIdle && !AnswersRequest();
-
     if (nId > m_nCurBlockId)
     {
         const uint64_t nAhead = nId - m_nCurBlockId;
-        if (bRestart || nAhead <= kHalfBlockIdPeriod)
+        if (bRestart)
+            return nAhead;
+        if (AnswersRecentRequest())
+            return 0;
+        if (nAhead <= kHalfBlockIdPeriod)
             return nAhead;
         return nAhead > kBlockIdPeriod ? nAhead - kBlockIdPeriod : 0;
     }
@@ -275,23 +299,44 @@ uint64_t CGigEVisionGVSP::BlockIdJump() const
     return bRestart || nBehind > kHalfBlockIdPeriod ? kBlockIdPeriod - nBehind : 0;
 }
 
-/// Not every device marks its answers, and they can come when their frame has gone.
+bool CGigEVisionGVSP::BeginsNewRun() const
+{
+    const bool bLeaderOfBlockOne = m_stPacket.nBlockId == 1 && m_stPacket.nFormat == gvsp::kFormatLeader;
+    return bLeaderOfBlockOne && !m_bIdle && !AnswersRecentRequest();
+}
+
+/// Not every device marks its answers. After a pause, a leader of block 1 is the start of a stream all the same.
 bool CGigEVisionGVSP::AnswersRequest() const
 {
-    const GVSP_BUFFER_NODE* pNode = FindUnfinishedNode(m_stPacket.nBlockId);
-    if (m_stPacket.nStatus == gvsp::kStatusResent || (pNode && pNode->lostList.Awaits(m_stPacket.nPacketId)))
+    if (m_stPacket.nStatus == gvsp::kStatusResent)
         return true;
     const bool bFirstOfAStream = m_stPacket.nBlockId == 1 && m_stPacket.nPacketId == 0;
-    return !bFirstOfAStream && std::ranges::count(m_askedBlockIds, m_stPacket.nBlockId) != 0;
+    return !bFirstOfAStream && WasAsked(m_stPacket.nBlockId, false);
+}
+
+bool CGigEVisionGVSP::AnswersRecentRequest() const
+{
+    return m_stPacket.nStatus == gvsp::kStatusResent || WasAsked(m_stPacket.nBlockId, true);
+}
+
+/// Recently means within the time that a frame waits for its answers.
+bool CGigEVisionGVSP::WasAsked(uint64_t nBlockId, bool bRecently) const
+{
+    const auto it = std::ranges::find(m_askedBlocks, nBlockId, &AskedBlock::nBlockId);
+    return it != m_askedBlocks.end() && (!bRecently || m_fNow < it->fRequestTime + m_nResendTimeout);
+}
+
+/// A block whose leader comes when the stream is past it is lost as a whole. An answer to a request is not a block.
+void CGigEVisionGVSP::CountDroppedBlock()
+{
+    const bool bAnswer = m_stPacket.nStatus == gvsp::kStatusResent || WasAsked(m_stPacket.nBlockId, false);
+    if (m_stPacket.nFormat == gvsp::kFormatLeader && !bAnswer)
+        ++m_stStatistics.nNetLostFrame;
 }
 
 void CGigEVisionGVSP::ProcessAfterBlock(uint64_t nJump)
 {
     m_stStatistics.nNetLostFrame += nJump - 1;
-
-    // Block 1 out of turn means that the device restarted its numbering and has abandoned the open block.
-    if (m_pWritingNode && m_stPacket.nBlockId == 1 && nJump > 1)
-        ReleaseNode(*m_pWritingNode);
     CloseUnfinishedBlock();
 
     m_nCurBlockId = m_stPacket.nBlockId;

@@ -176,11 +176,13 @@ void CGigEVisionGVSP::ProcessCommitedNode()
 
 bool CGigEVisionGVSP::MayWait(const GVSP_BUFFER_NODE& node)
 {
-    if (!m_bResendEnable || node.lostList.LostCount() == 0 || node.lostList.RecoveredCount() >= m_nMaxResendPacketNum)
+    if (node.lostList.LostCount() == 0 || node.block.bAbnormal || m_fNow > node.block.fCommitTime + m_nResendTimeout)
         return false;
-    if (node.block.bAbnormal || m_fNow > node.block.fCommitTime + m_nResendTimeout)
-        return false;
-    return m_nReadableNum != 0 || FindFreeNode();  // Otherwise the next block would find no node.
+    // Without resend, what is missing can only have been overtaken, by the trailer at worst: it comes before the next
+    // block, or not at all.
+    const bool bAwaits = m_bResendEnable ? node.lostList.RecoveredCount() < m_nMaxResendPacketNum
+                                         : node.block.nBlockId == m_nCurBlockId && !m_bIdle;
+    return bAwaits && (m_nReadableNum != 0 || FindFreeNode());  // Otherwise the next block would find no node.
 }
 
 void CGigEVisionGVSP::CommitNode(GVSP_BUFFER_NODE& node)
@@ -213,7 +215,8 @@ void CGigEVisionGVSP::CountFrame(const GVSP_BUFFER_NODE& node)
     const CLostPacketList& lost = node.lostList;
     ++m_stStatistics.nNetReceive;
     m_stStatistics.nLostPackets += lost.LostCount();
-    m_stStatistics.nResendPacketCount += lost.RecoveredCount();
+    if (m_bResendEnable)  // Otherwise what came late was never asked for.
+        m_stStatistics.nResendPacketCount += lost.RecoveredCount();
     m_stStatistics.nRequestResendPacketCount += block.nRequestResendPacketCount;
     m_stStatistics.nLastBlockId = block.nBlockId;
     m_stStatistics.nAbnormalFrameCount += block.bAbnormal;
@@ -244,6 +247,7 @@ void CGigEVisionGVSP::ClearImageBuffer()
         ++m_stStatistics.nThrowInBufList;
         ZQ_LOG_INFO(m_chDevID, "ClearReadableNode ThrowInBufList[%ld]", m_stStatistics.nThrowInBufList);
     }
+    ResetImageEvent();  // Under the mutex, so that a frame which commits meanwhile sets it again.
 }
 
 uint32_t CGigEVisionGVSP::GetImageBuffer(GVSP_FRAME_STORAGE*& pFrame)

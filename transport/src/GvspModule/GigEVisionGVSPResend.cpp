@@ -19,7 +19,9 @@ constexpr double kAnswerTimeMs = 10;
 void CGigEVisionGVSP::AddToLostPacketList(GVSP_BUFFER_NODE& node, uint32_t nStartId, uint32_t nRequestEndId,
                                           uint32_t nEndId)
 {
-    const bool bQuotaLeft = node.block.nRequestedInBlock < m_nMaxResendPacketNum;
+    // Beyond its quota a block gives a gap up, and takes none of its packets. Without resend nothing is asked for, so
+    // there is no quota, and a packet that was merely overtaken still finds its place.
+    const bool bQuotaLeft = !m_bResendEnable || node.block.nRequestedInBlock < m_nMaxResendPacketNum;
     const uint32_t nRetryTimes = bQuotaLeft ? 0 : GVSP_LOST_RANGE::kNeverAsk;
     const GVSP_LOST_RANGE range{nStartId, nRequestEndId, nEndId, nRetryTimes, static_cast<uint64_t>(m_fNow)};
     if (!node.lostList.Add(range))
@@ -33,11 +35,11 @@ void CGigEVisionGVSP::AddToLostPacketList(GVSP_BUFFER_NODE& node, uint32_t nStar
         RequestResend(node, range);
 }
 
-/// True when the late packet fills a gap. With resend off none does: the gap stays, and stays counted.
+/// True when the late packet fills a gap.
 bool CGigEVisionGVSP::RemoveFromLostPacketList(GVSP_BUFFER_NODE& node, uint32_t nPacketId)
 {
     const bool bTrailer = m_stPacket.nFormat == gvsp::kFormatTrailer;
-    if (!m_bResendEnable || (bTrailer && node.block.trailer))
+    if (bTrailer && node.block.trailer)
         return false;
     return node.lostList.Remove(nPacketId, bTrailer);
 }
@@ -48,12 +50,20 @@ void CGigEVisionGVSP::RequestResend(GVSP_BUFFER_NODE& node, const GVSP_LOST_RANG
         return;
     const GVSP_RESEND_REQUEST request{node.block.nBlockId, range.nStartId, range.nRequestEndId, 0};
     m_pfnLostCallback(&request, m_pLostCallbackUser);
-    if (node.block.nRequestResendPacketCount == 0)
-    {
-        std::shift_right(m_askedBlockIds.begin(), m_askedBlockIds.end(), 1);
-        m_askedBlockIds.front() = node.block.nBlockId;
-    }
+    RememberRequest(node.block.nBlockId, static_cast<double>(range.nRequestTime));
     node.block.nRequestResendPacketCount += range.Count();
+}
+
+/// Answers can come after their frame has gone, and the receiver must still know them for what they are.
+void CGigEVisionGVSP::RememberRequest(uint64_t nBlockId, double fTime)
+{
+    auto it = std::ranges::find(m_askedBlocks, nBlockId, &AskedBlock::nBlockId);
+    if (it == m_askedBlocks.end())
+    {
+        std::shift_right(m_askedBlocks.begin(), m_askedBlocks.end(), 1);
+        it = m_askedBlocks.begin();
+    }
+    *it = {nBlockId, fTime};
 }
 
 void CGigEVisionGVSP::ResendLostPackets(double fNow)

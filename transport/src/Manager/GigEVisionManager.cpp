@@ -125,9 +125,9 @@ void CGigEVisionManager::DeInit()
 {
     const CHandleGate::Awaiting awaiting(m_gate, CHandleGate::kAllKinds);
 
-    // First every thread ends; then what they used goes, the users before their sockets.
+    // First every thread ends; then what they used goes, the users before their sockets. The device's stream
+    // registers stay as the stop left them: to write a destination there again would restart the stream.
     GiGEVision_StopAcquisition();
-    SetTransmissionType(kTransmitUnicast, 0, 0);
     if (m_bConnected)
         GiGEVision_DisConnectDevice();
     if (m_pGvcp)

@@ -58,7 +58,7 @@ uint32_t CGigEVisionManager::ClearImageBuffer()
     if (!m_bStartAcquisition)
         return ZQ_LYNSOR_E_CALLORDER;
     if (m_bRawRunMode)
-        m_pGvsp->ClearImageBuffer();
+        m_pRawStream->ClearImageBuffer();
     else
         ForEachResultChannel(&CGigEVisionGVMP::ClearImageBuffer);
     return 0;

@@ -71,6 +71,8 @@ public:
     uint32_t GetOneFrameTimeout(std::span<uint8_t> buffer, ZQ_GIGE_FRAME_OUT_INFO& out, uint32_t nTimeoutMs);
     uint32_t GetImageBuffer(uint8_t*& pBuffer, ZQ_GIGE_FRAME_OUT_INFO& out, uint32_t nTimeoutMs);
     uint32_t FreeImageBuffer(const uint8_t* pBuffer);
+    /// Drops the frames that are ready.
+    void ClearImageBuffer();
 
     void ResetCounters();
     ZQ_GIGE_NET_TRANS_INFO GetNetTransInfo() const;

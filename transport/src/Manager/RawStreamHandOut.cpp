@@ -83,6 +83,14 @@ uint32_t CRawStream::FreeImageBuffer(const uint8_t* pBuffer)
     return nRet;
 }
 
+void CRawStream::ClearImageBuffer()
+{
+    m_receiver.ClearImageBuffer();
+    // The end of the stream stays signalled for every waiter, whatever the reset took away.
+    if (!m_bStreamStarted || m_bFastQuit)
+        m_receiver.SetImageEvent();
+}
+
 uint32_t CRawStream::CopyFrame(std::span<uint8_t> buffer, ZQ_GIGE_FRAME_OUT_INFO& out)
 {
     GVSP_FRAME_INFO info{};
@@ -203,7 +211,7 @@ ZQ_GIGE_NET_TRANS_INFO CRawStream::GetNetTransInfo() const
     const std::lock_guard lock(m_hBufListMutex);
     ZQ_GIGE_NET_TRANS_INFO info = m_receiver.GetStatisticsInfo();
     info.nNetLostFrame += m_nThrowAbnormalCount;
-    info.nAbnormalFrameCount = m_nThrowAbnormalCount;
+    info.nAbnormalFrameCount += m_nThrowAbnormalCount;
     return info;
 }
 
