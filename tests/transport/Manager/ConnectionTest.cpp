@@ -163,6 +163,8 @@ TEST_F(Connection, AccessibilityFollowsThePrivilege)
         return ZQ_GIGE_IsDeviceAccessible(reader.HostAddress(), reader.Address(), 3956, nMode);
     };
     EXPECT_EQ(accessible(ZQ_GIGE_ACCESS_EXCLUSIVE), 0u);
+    reader.Inject(Fault::Decoy([](Bytes& answer) { answer[3] = cmd::kReadMem + 1, answer[11] = 1; }));
+    EXPECT_EQ(accessible(ZQ_GIGE_ACCESS_EXCLUSIVE), 0u);
     for (const Fault& fault : {Fault::Truncate(11), Fault::Refuse(status::kBusy), Fault::DropAnswer()})
     {
         reader.Inject(fault);
