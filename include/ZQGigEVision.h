@@ -406,7 +406,10 @@ int32_t ZQ_GIGE_IsDeviceConnected(void* handle);
 /** Sets the callback that reports a lost device. Null removes it. */
 uint32_t ZQ_GIGE_RegisterExceptionCallBack(void* handle, ZQ_GIGE_ExceptionCallBack pfnCallBack, void* pUser);
 
-/** Sets the device port that the next connection uses; it must match nGvcpPort there. The second port is unused. */
+/**
+ * Sets the device port that the next connection sends its commands to, whatever nGvcpPort of its record says. The
+ * second port is unused.
+ */
 uint32_t ZQ_GIGE_SetControlPort(void* handle, uint16_t nGvcpPort, uint16_t nSecondPort);
 
 /**
