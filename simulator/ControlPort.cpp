@@ -185,7 +185,10 @@ void CControlPort::Acknowledge(const Command& command, const Reply& reply, const
         return Acknowledgement(0, cmd::kPendingAck, command.nId, CPacket().Be32(0, nWord).Take());
     };
     const auto pendingAck = [&](milliseconds time) { return pendingWord(time.count()); };
-    const auto pause = [this](milliseconds time) { return Pause(time, {&m_unicast, &m_broadcast}); };
+    // On loopback the broadcast socket hears the real network too, so only an answer to a broadcast listens to it.
+    const auto pause = [this, bBroadcast = command.bBroadcast](milliseconds time) {
+        return bBroadcast ? Pause(time, {&m_unicast, &m_broadcast}) : Pause(time, {&m_unicast});
+    };
     const uint16_t nCode = (IsDiscovery(command.nCode) ? cmd::kDiscovery : command.nCode) + 1;
     Answer(Acknowledgement(reply.nStatus, nCode, command.nId, reply.payload), effect,
            {kHeaderSize, send, sendAsStranger, pendingAck, pendingWord, pause});

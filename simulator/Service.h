@@ -51,10 +51,11 @@ struct Fault
 
     /// Pending acknowledges that announce a time, each followed by the delay; then the answer.
     static Fault Pending(milliseconds announced, milliseconds delay, unsigned nCopies = 1);
-    /// Pending acknowledges every period for as long as the storm lasts, then the answer; a new command ends the storm
-    /// unanswered. The word is the acknowledge's payload: a reserved half, then the time in milliseconds.
+    /// Pending acknowledges every period for as long as the storm lasts, then the answer. A further command ends the
+    /// storm unanswered, though a broadcast one does not end the storm of a unicast one. The word is the acknowledge's
+    /// payload: a reserved half, then the time in milliseconds.
     static Fault PendingStorm(uint32_t nWord, milliseconds every, milliseconds lasting);
-    /// The answer again every period for so long, or until a new command comes.
+    /// The answer again every period for so long, or until a further command comes, as for a storm.
     static Fault Echo(milliseconds every, milliseconds lasting);
 
     Fault On(uint16_t nCode) const;
