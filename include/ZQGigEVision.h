@@ -327,7 +327,7 @@ void* ZQ_GIGE_CreateNetObject(uint32_t bBroadcast, uint16_t nLocalPort);
 uint32_t ZQ_GIGE_DestroyNetObject(void* pNetObject);
 
 /**
- * Asks on every interface who is there, and listens until a whole discovery time-out passes in silence.
+ * Asks on every interface who is there, and listens for one discovery time-out, however many answers keep coming.
  *
  * A device that is heard on two interfaces is listed twice. Finding none is a success.
  *
@@ -342,7 +342,7 @@ uint32_t ZQ_GIGE_EnumDevice(void* pNetObject, int32_t* pnDeviceCount, ZQ_GIGE_DE
 uint32_t ZQ_GIGE_SetEnumDevTimeout(uint32_t nTimeoutMs);
 
 /**
- * Asks one device to describe itself, and waits for the discovery time-out.
+ * Asks one device to describe itself, and waits for the discovery time-out at most.
  *
  * @param[out] pstDevice  Null only tests whether the device answers.
  */
@@ -408,7 +408,10 @@ int32_t ZQ_GIGE_IsDeviceConnected(void* handle);
 /** Sets the callback that reports a lost device. Null removes it. */
 uint32_t ZQ_GIGE_RegisterExceptionCallBack(void* handle, ZQ_GIGE_ExceptionCallBack pfnCallBack, void* pUser);
 
-/** Sets the device port that the next connection uses; it must match nGvcpPort there. The second port is unused. */
+/**
+ * Sets the device port that the next connection sends its commands to, whatever nGvcpPort of its record says. The
+ * second port is unused.
+ */
 uint32_t ZQ_GIGE_SetControlPort(void* handle, uint16_t nGvcpPort, uint16_t nSecondPort);
 
 /**
@@ -416,6 +419,9 @@ uint32_t ZQ_GIGE_SetControlPort(void* handle, uint16_t nGvcpPort, uint16_t nSeco
  *
  * No heartbeat is sent while a command waits. Keep the device's heartbeat time-out above this wait, or one lost command
  * costs the privilege. A lost heartbeat does not: during so long a wait it is repeated.
+ *
+ * A device may ask for more time with pending acknowledges, but a command ends with ZQ_LYNSOR_E_NET_EXCHANGE after
+ * 10 s, or after the wait times the tries when that is longer, whatever it announces.
  */
 uint32_t ZQ_GIGE_SetGvcpTimeout(void* handle, uint32_t nTimeoutMs);
 uint32_t ZQ_GIGE_GetGvcpTimeout(void* handle, uint32_t* pnTimeoutMs);

@@ -648,7 +648,7 @@ uint32_t ZQ_LYNSOR_GetVersion(void);
 /* ---- Finding devices -------------------------------------------------------------------------------------------- */
 
 /**
- * Sets how long an enumeration waits for a further answer: 100 ms at first.
+ * Sets how long an enumeration listens for answers: 100 ms at first. Devices that keep answering do not stretch it.
  *
  * @retval ZQ_LYNSOR_E_PARAMETER  0 or ZQ_LYNSOR_INFINITE.
  */
@@ -925,7 +925,12 @@ uint32_t ZQ_LYNSOR_GIGE_ForceIp(void* handle, uint32_t nIp, uint32_t nSubnetMask
  */
 uint32_t ZQ_LYNSOR_GIGE_SetIpConfig(void* handle, uint32_t nType);
 
-/** Sets how long a command waits for the device's answer, at most 10000 ms. The handle must be open. */
+/**
+ * Sets how long a command waits for the device's answer, at most 10000 ms. The handle must be open.
+ *
+ * Pending acknowledges of the device extend the wait to 10 s at most, or to this wait times the tries when that is
+ * longer.
+ */
 uint32_t ZQ_LYNSOR_GIGE_SetGvcpTimeout(void* handle, uint32_t nTimeoutMs);
 uint32_t ZQ_LYNSOR_GIGE_GetGvcpTimeout(void* handle, uint32_t* pnTimeoutMs);
 

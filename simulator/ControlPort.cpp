@@ -181,12 +181,17 @@ void CControlPort::Acknowledge(const Command& command, const Reply& reply, const
     const auto sendAsStranger = [&](ByteView bytes) {
         network.OpenUdp({network.StrangerAddress(), m_nPort}).SendTo(destination, bytes);
     };
-    const auto pendingAck = [&](milliseconds time) {
-        return Acknowledgement(0, cmd::kPendingAck, command.nId, CPacket().Be32(0, time.count()).Take());
+    const auto pendingWord = [&](uint32_t nWord) {
+        return Acknowledgement(0, cmd::kPendingAck, command.nId, CPacket().Be32(0, nWord).Take());
+    };
+    const auto pendingAck = [&](milliseconds time) { return pendingWord(time.count()); };
+    // On loopback the broadcast socket hears the real network too, so only an answer to a broadcast listens to it.
+    const auto pause = [this, bBroadcast = command.bBroadcast](milliseconds time) {
+        return bBroadcast ? Pause(time, {&m_unicast, &m_broadcast}) : Pause(time, {&m_unicast});
     };
     const uint16_t nCode = (IsDiscovery(command.nCode) ? cmd::kDiscovery : command.nCode) + 1;
     Answer(Acknowledgement(reply.nStatus, nCode, command.nId, reply.payload), effect,
-           {kHeaderSize, send, sendAsStranger, pendingAck});
+           {kHeaderSize, send, sendAsStranger, pendingAck, pendingWord, pause});
 }
 
 std::optional<CControlPort::Reply> CControlPort::Discover(const Command& command) const

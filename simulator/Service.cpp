@@ -97,6 +97,16 @@ Fault Fault::Pending(milliseconds announced, milliseconds delay, unsigned nCopie
     return {.effect = {.delay = delay, .nPending = nCopies, .announced = announced}};
 }
 
+Fault Fault::PendingStorm(uint32_t nWord, milliseconds every, milliseconds lasting)
+{
+    return {.effect = {.stormWord = nWord, .every = every, .lasting = lasting}};
+}
+
+Fault Fault::Echo(milliseconds every, milliseconds lasting)
+{
+    return {.effect = {.bEcho = true, .every = every, .lasting = lasting}};
+}
+
 Fault Fault::On(uint16_t nCode) const
 {
     return Narrowed(*this, [&](Trigger& changed) { changed.code = nCode; });
@@ -212,6 +222,14 @@ std::optional<size_t> CService::WaitFor(short nEvents, std::initializer_list<con
     return ready - entries.begin() - 1;
 }
 
+bool CService::Pause(milliseconds duration, std::initializer_list<const CSocket*> sockets) const
+{
+    std::vector<pollfd> entries{{m_stopSignal.Descriptor(), POLLIN, 0}};
+    for (const CSocket* pSocket : sockets)
+        entries.push_back({pSocket->Descriptor(), POLLIN, 0});
+    return TEMP_FAILURE_RETRY(poll(entries.data(), entries.size(), static_cast<int>(duration.count()))) == 0;
+}
+
 bool CService::Strikes(Fault::Trigger& trigger, const Command& command)
 {
     if (trigger.nTimes == 0 || trigger.code.value_or(command.nCode) != command.nCode ||
@@ -254,6 +272,17 @@ void CService::Answer(Bytes answer, const Fault::Effect& effect, const AnswerPat
 {
     if (effect.bDropAnswer)
         return;
+    const bool bPaced = path.pendingWord && path.pause;
+    const auto until = std::chrono::steady_clock::now() + effect.lasting;
+    if (effect.stormWord && bPaced)
+    {
+        do
+        {
+            path.send(path.pendingWord(*effect.stormWord));
+            if (!path.pause(effect.every))
+                return;
+        } while (std::chrono::steady_clock::now() < until);
+    }
 
     for (unsigned i = 0; i < std::max(effect.nPending, 1u); ++i)
     {
@@ -271,6 +300,8 @@ void CService::Answer(Bytes answer, const Fault::Effect& effect, const AnswerPat
 
     answer = Edited(std::move(answer), effect.rewrite);
     for (unsigned i = 0; i <= effect.nRepeats; ++i)
+        path.send(answer);
+    while (effect.bEcho && bPaced && std::chrono::steady_clock::now() < until && path.pause(effect.every))
         path.send(answer);
 }
 

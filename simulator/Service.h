@@ -51,6 +51,12 @@ struct Fault
 
     /// Pending acknowledges that announce a time, each followed by the delay; then the answer.
     static Fault Pending(milliseconds announced, milliseconds delay, unsigned nCopies = 1);
+    /// Pending acknowledges every period for as long as the storm lasts, then the answer. A further command ends the
+    /// storm unanswered, though a broadcast one does not end the storm of a unicast one. The word is the acknowledge's
+    /// payload: a reserved half, then the time in milliseconds.
+    static Fault PendingStorm(uint32_t nWord, milliseconds every, milliseconds lasting);
+    /// The answer again every period for so long, or until a further command comes, as for a storm.
+    static Fault Echo(milliseconds every, milliseconds lasting);
 
     Fault On(uint16_t nCode) const;
     Fault At(uint32_t nAddress) const;
@@ -85,6 +91,10 @@ struct Fault
         Edit decoy;
         Edit impostor;
         std::function<void()> call;
+        std::optional<uint32_t> stormWord;
+        bool bEcho = false;
+        milliseconds every{};
+        milliseconds lasting{};
     };
 
     Trigger trigger;
@@ -120,6 +130,8 @@ protected:
         std::function<void(ByteView)> send;
         std::function<void(ByteView)> sendAsStranger;
         std::function<Bytes(milliseconds)> pendingAck;
+        std::function<Bytes(uint32_t nWord)> pendingWord;  ///< With the pause, for storms and echoes.
+        std::function<bool(milliseconds)> pause;
     };
 
     CService();
@@ -130,6 +142,8 @@ protected:
 
     /// The index of a socket that is ready, or nothing when the thread is to end.
     std::optional<size_t> WaitFor(short nEvents, std::initializer_list<const CSocket*> sockets) const;
+    /// False when the thread is to end, or a socket has something to read, before the time is up.
+    bool Pause(milliseconds duration, std::initializer_list<const CSocket*> sockets) const;
 
     /// Logs the command and returns what the fault orders ask for it, having run their call.
     Fault::Effect Admit(const Command& command);

@@ -1,3 +1,4 @@
+#include "support/Eventually.h"
 #include "support/TransportHandle.h"
 
 #include <gmock/gmock.h>
@@ -95,6 +96,40 @@ TEST_F(Commands, APendingAcknowledgeExtendsTheWaitByWhatItAnnounces)
     EXPECT_EQ(handle.Read(reg::kScratch, nValue), 0u);
     reader.Inject(Fault::Pending(100ms, 1500ms).At(reg::kScratch));
     EXPECT_EQ(handle.Read(reg::kScratch, nValue), ZQ_LYNSOR_E_NET_EXCHANGE);
+
+    // The time is the low half of the word; the high one is reserved.
+    ASSERT_TRUE(Eventually([&] { return handle.Read(reg::kScratch, nValue) == 0; }));
+    reader.Inject(Fault::Pending(std::chrono::milliseconds(0xFFFF0064), 1500ms).At(reg::kScratch));
+    EXPECT_EQ(handle.Read(reg::kScratch, nValue), ZQ_LYNSOR_E_NET_EXCHANGE);
+}
+
+TEST_F(Commands, AnAnswerOfAnotherKindIsReadPastButARefusalOfAnyKindCounts)
+{
+    const auto otherKind = [](uint16_t nStatus) {
+        return Fault::Decoy([=](Bytes& answer) {
+            const uint16_t nOther = Be16(answer, 2) == cmd::kReadMem + 1 ? cmd::kReadReg + 1 : cmd::kReadMem + 1;
+            answer = CPacket(std::move(answer)).Be16(0, nStatus).Be16(2, nOther).Take();
+            answer.back() ^= 0xFF;
+        });
+    };
+    const Bytes written = Pattern(600);
+    Bytes read(written.size());
+    const std::pair<uint16_t, std::function<uint32_t()>> commands[] = {
+        {cmd::kWriteReg, [&] { return handle.Write(reg::kScratch, 640); }},
+        {cmd::kReadReg, [&] { return handle.Read(reg::kScratch, nValue); }},
+        {cmd::kWriteMem, [&] { return ZQ_GIGE_WriteMem(handle, written.data(), reg::kScratch + 4, written.size()); }},
+        {cmd::kReadMem, [&] { return ZQ_GIGE_ReadMem(handle, read.data(), reg::kScratch + 4, read.size()); }},
+    };
+    for (const auto& [nCode, call] : commands)
+    {
+        reader.Inject(otherKind(status::kSuccess).On(nCode).Always());
+        EXPECT_EQ(call(), 0u) << nCode;
+        reader.Control().ClearFaults();
+        reader.Inject(otherKind(status::kAccessDenied).On(nCode));
+        EXPECT_EQ(call(), ZQ_LYNSOR_E_GEV_ACCESS_DENIED) << nCode;
+    }
+    EXPECT_EQ(nValue, 640u);
+    EXPECT_EQ(read, written);
 }
 
 TEST_F(Commands, RefusalsBecomeStatuses)

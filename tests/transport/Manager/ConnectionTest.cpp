@@ -163,6 +163,8 @@ TEST_F(Connection, AccessibilityFollowsThePrivilege)
         return ZQ_GIGE_IsDeviceAccessible(reader.HostAddress(), reader.Address(), 3956, nMode);
     };
     EXPECT_EQ(accessible(ZQ_GIGE_ACCESS_EXCLUSIVE), 0u);
+    reader.Inject(Fault::Decoy([](Bytes& answer) { answer[3] = cmd::kReadMem + 1, answer[11] = 1; }));
+    EXPECT_EQ(accessible(ZQ_GIGE_ACCESS_EXCLUSIVE), 0u);
     for (const Fault& fault : {Fault::Truncate(11), Fault::Refuse(status::kBusy), Fault::DropAnswer()})
     {
         reader.Inject(fault);
@@ -175,6 +177,35 @@ TEST_F(Connection, AccessibilityFollowsThePrivilege)
     handle.Disconnect();
     ASSERT_EQ(handle.Connect(reader, ZQ_GIGE_ACCESS_EXCLUSIVE), 0u);
     EXPECT_EQ(accessible(ZQ_GIGE_ACCESS_MONITOR), ZQ_LYNSOR_E_GEV_ACCESS_DENIED);
+}
+
+TEST_F(Connection, CommandsGoToThePortThatTheSocketIsConnectedTo)
+{
+    ZQ_GIGE_DEVICE_IP_INFO ipInfo = IpInfoOf(reader);
+    const auto connect = [&] {
+        return ZQ_GIGE_ConnectDevice(handle, ZQ_GIGE_CONNECT_NORMAL, &ipInfo, ZQ_GIGE_ACCESS_EXCLUSIVE, nullptr);
+    };
+
+    ipInfo.nGvcpPort = kControlPort + 1;
+    ASSERT_EQ(ZQ_GIGE_SetControlPort(handle, kControlPort, kControlPort), 0u);
+    ASSERT_EQ(connect(), 0u);
+    ASSERT_EQ(handle.Disconnect(), 0u);
+
+    // Nothing listens on that port, so the device must hear nothing and keep nothing.
+    ipInfo.nGvcpPort = kControlPort;
+    ASSERT_EQ(ZQ_GIGE_SetControlPort(handle, kControlPort + 1, kControlPort), 0u);
+    reader.Control().ClearCommands();
+    EXPECT_EQ(connect(), ZQ_LYNSOR_E_NET_EXCHANGE);
+    EXPECT_THAT(reader.Control().Commands(), IsEmpty());
+    EXPECT_EQ(reader.Privilege(), 0u);
+}
+
+TEST_F(Connection, AFailedConnectGivesBackAGrantWhoseAnswerWasLost)
+{
+    reader.Inject(Fault::DropAnswer().On(cmd::kWriteReg).At(reg::kPrivilege));
+    EXPECT_EQ(handle.Connect(reader), ZQ_LYNSOR_E_NET_EXCHANGE);
+    EXPECT_EQ(reader.Privilege(), 0u);
+    EXPECT_EQ(TransportHandle().Connect(reader), 0u);
 }
 
 TEST_F(Connection, OnlyAForeignRegionFailsTheAreaRegister)

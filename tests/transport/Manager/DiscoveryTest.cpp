@@ -152,6 +152,10 @@ TEST_F(Discovery, AsksOneDeviceAndBelievesNoOther)
     ASSERT_EQ(ask(&device), 0u);
     ExpectDescribes(device, reader);
 
+    reader.Inject(Fault::Decoy([](Bytes& answer) { answer[3] = cmd::kForceIp + 1, answer[112] = '!'; }));
+    ASSERT_EQ(ask(&device), 0u);
+    ExpectDescribes(device, reader);
+
     reader.Inject(Fault::Truncate(100).On(cmd::kDiscovery));
     EXPECT_EQ(ask(&device), ZQ_LYNSOR_E_NET_EXCHANGE);
     EXPECT_EQ(ask(nullptr), 0u);
@@ -197,7 +201,7 @@ TEST_F(Discovery, ForceIpJudgesTheAnswerByItsSender)
         {Fault::Refuse(status::kAccessDenied), ZQ_LYNSOR_E_GEV_ACCESS_DENIED},
         {Fault::Impostor([](Bytes& answer) { answer[0] = 0x80; }), 0},
         {Fault::Impostor([](Bytes&) {}), ZQ_LYNSOR_E_PARAMETER},
-        {Fault::Rewrite([](Bytes& answer) { answer[3] = 0x03; }), ZQ_LYNSOR_E_BAD_PACKET},
+        {Fault::Decoy([](Bytes& answer) { answer[3] = 0x03; }), 0},
     };
     uint8_t nLast = 200;
     for (const auto& [fault, nExpected] : cases)

@@ -11,6 +11,7 @@ constexpr uint32_t kMaxRetries = 100;
 constexpr uint32_t kMinDerivedTimeoutMs = 200;
 constexpr uint32_t kMaxDerivedTimeoutMs = 500;
 constexpr int kMaxReadsPerTry = 4;
+constexpr int64_t kMinCommandBoundMs = 10000;  // However long a device keeps announcing that it needs more time.
 constexpr int kMaxHeartBeatRepeats = 2;  // A slow device answers each, and the next command has to read past them.
 
 constexpr size_t kMaxMemoryChunk = 536;
@@ -35,6 +36,12 @@ constexpr std::pair<uint16_t, uint32_t> kStatuses[] = {
     {0x80FE, ZQ_LYNSOR_E_GEV_80FE},
     {0x80FF, ZQ_LYNSOR_E_GEV_REFUSED},
 };
+
+/// A read's wait, cut short by the end of its command.
+Deadline ReadDeadline(uint32_t nWaitMs, const Deadline& bound)
+{
+    return Deadline::AfterUs(std::min(int64_t{nWaitMs} * 1000, bound.RemainingUs()));
+}
 
 }  // namespace
 
@@ -124,11 +131,14 @@ uint32_t CGigEVisionGVCP::Exchange(const char* pFunction, CGvcpCommand& command,
 
     // The heartbeat repeats its reads by its own clock, and a write of the privilege must not take effect twice.
     const uint32_t nRetries = command.Address() == kRegControlPrivilege ? 0 : m_nRetryTimes.load();
-    for (uint32_t nTry = 0; nTry <= nRetries; ++nTry)
+    // Pending acknowledges and strays would otherwise hold the mutex, and with it the heartbeat, for as long as they
+    // come.
+    const Deadline bound = Deadline::AfterMs(std::max(kMinCommandBoundMs, (nRetries + int64_t{1}) * AnswerWaitMs()));
+    for (uint32_t nTry = 0; nTry <= nRetries && !bound.Expired(); ++nTry)
     {
         if (!Send(pFunction, command))
             continue;
-        const uint32_t nRet = pAnswer ? AwaitAnswer(command, *pAnswer) : 0;
+        const uint32_t nRet = pAnswer ? AwaitAnswer(command, *pAnswer, bound) : 0;
         if (nRet != ZQ_LYNSOR_E_NET_EXCHANGE)
             return nRet;
     }
@@ -155,11 +165,13 @@ uint16_t CGigEVisionGVCP::TakeRequestId()
     return std::exchange(m_nRequestId, m_nRequestId == UINT16_MAX ? 1 : m_nRequestId + 1);
 }
 
-uint32_t CGigEVisionGVCP::AwaitAnswer(const CGvcpCommand& command, GvcpAnswer& answer)
+uint32_t CGigEVisionGVCP::AwaitAnswer(const CGvcpCommand& command, GvcpAnswer& answer, const Deadline& bound)
 {
     int nRepeatsLeft = m_hHeartBeatThread.IsCurrent() && WaitOutlastsPrivilege() ? kMaxHeartBeatRepeats : 0;
     int nRead = 0;
-    for (int nReads = 1; (nRead = ReadRepeating(command, nRepeatsLeft, answer)) > 0 && answer.Id() != command.Id();
+    AnswerRole role = AnswerRole::Foreign;
+    for (int nReads = 1; (nRead = ReadRepeating(command, nRepeatsLeft, answer, bound)) > 0 &&
+                         (role = RoleOf(answer, command.Id(), command.Code())) == AnswerRole::Foreign;
          ++nReads)
     {
         if (nReads == kMaxReadsPerTry)
@@ -167,10 +179,10 @@ uint32_t CGigEVisionGVCP::AwaitAnswer(const CGvcpCommand& command, GvcpAnswer& a
     }
 
     uint32_t nRet = nRead > 0 ? 0 : ZQ_LYNSOR_E_NET_EXCHANGE;
-    if (nRet == 0 && answer.Code() == kAckPending)
+    if (nRet == 0 && role == AnswerRole::Pending)
     {
         m_bPending = true;
-        nRet = AwaitAfterPending(command.Id(), answer);
+        nRet = AwaitAfterPending(command, answer, bound);
         m_bPending = false;
     }
     if (nRet == ZQ_LYNSOR_E_NET_EXCHANGE)
@@ -185,24 +197,28 @@ uint32_t CGigEVisionGVCP::AwaitAnswer(const CGvcpCommand& command, GvcpAnswer& a
 }
 
 /// The answer holds a pending acknowledge. Each one announces how long the device may take from then on.
-uint32_t CGigEVisionGVCP::AwaitAfterPending(uint16_t nRequestId, GvcpAnswer& answer)
+uint32_t CGigEVisionGVCP::AwaitAfterPending(const CGvcpCommand& command, GvcpAnswer& answer, const Deadline& bound)
 {
     constexpr const char* kFunction = "GVCP_WriteCmd";
-    const auto read = [&] { return ReadFromDevice(answer, Deadline::AfterMs(AnswerWaitMs())); };
+    const auto read = [&] { return ReadFromDevice(answer, ReadDeadline(AnswerWaitMs(), bound)); };
     for (;;)
     {
-        ByteReader in = answer.At(kGvcpHeaderSize);
-        const Deadline deadline = Deadline::AfterMs(in.U32Be());
-        if (in.Overrun())
+        const std::optional<uint16_t> announcedMs = ParsePendingMs(answer);
+        if (!announcedMs)
             return ZQ_LYNSOR_E_BAD_PACKET;
+        if (bound.Expired())
+            return ZQ_LYNSOR_E_NET_EXCHANGE;
 
-        for (int nRead = 0; (nRead = read()) <= 0 || answer.Id() != nRequestId;)
+        const Deadline deadline = Deadline::AfterMs(*announcedMs);
+        AnswerRole role = AnswerRole::Foreign;
+        for (int nRead = 0;
+             (nRead = read()) <= 0 || (role = RoleOf(answer, command.Id(), command.Code())) == AnswerRole::Foreign;)
         {
             ZQ_LOG_AS(kLogError, kFunction, m_deviceTag, nRead <= 0 ? "No package!" : "AckId error");
-            if (deadline.Expired())
+            if (deadline.Expired() || bound.Expired())
                 return ZQ_LYNSOR_E_NET_EXCHANGE;
         }
-        if (answer.Code() != kAckPending)
+        if (role == AnswerRole::Final)
             return 0;
         ZQ_LOG_AS(kLogError, kFunction, m_deviceTag, "Pending package");
     }
@@ -229,9 +245,10 @@ bool CGigEVisionGVCP::WaitOutlastsPrivilege() const
 
 /// One read's wait, early in which an unanswered command goes out again. It keeps its id, so the late answer of a slow
 /// device counts as well as the answer to a repeat.
-int CGigEVisionGVCP::ReadRepeating(const CGvcpCommand& command, int& nRepeatsLeft, GvcpAnswer& answer)
+int CGigEVisionGVCP::ReadRepeating(const CGvcpCommand& command, int& nRepeatsLeft, GvcpAnswer& answer,
+                                   const Deadline& bound)
 {
-    const Deadline end = Deadline::AfterMs(AnswerWaitMs());
+    const Deadline end = ReadDeadline(AnswerWaitMs(), bound);
     for (; nRepeatsLeft > 0 && end.RemainingMs() > int64_t{DerivedTimeoutMs()}; --nRepeatsLeft)
     {
         if (const int nRead = ReadFromDevice(answer, Deadline::AfterMs(DerivedTimeoutMs())))

@@ -58,7 +58,7 @@ public:
     uint32_t GetGvcpTimeout() const { return m_nCmdTimeout; }
     uint32_t SetRetryTimes(uint32_t nRetries);
     uint32_t GetRetryTimes() const { return m_nRetryTimes; }
-    /// Only kept: a pending wait goes by the time that each acknowledge announces.
+    /// Only kept: a pending wait goes by the time that each acknowledge announces, within the bound of its command.
     void SetPendingTimeout(uint32_t nTimeoutMs) { m_nPendingTimeout = nTimeoutMs; }
 
     void RegisterExceptionCallBack(ZQ_GIGE_ExceptionCallBack pfnCallBack, void* pUser);
@@ -157,9 +157,10 @@ private:
 
     uint32_t Exchange(const char* pFunction, CGvcpCommand& command, GvcpAnswer* pAnswer);
     bool Send(const char* pFunction, const CGvcpCommand& command);
-    uint32_t AwaitAnswer(const CGvcpCommand& command, GvcpAnswer& answer);
-    uint32_t AwaitAfterPending(uint16_t nRequestId, GvcpAnswer& answer);
-    int ReadRepeating(const CGvcpCommand& command, int& nRepeatsLeft, GvcpAnswer& answer);
+    /// The bound ends the command's whole exchange, all its tries included.
+    uint32_t AwaitAnswer(const CGvcpCommand& command, GvcpAnswer& answer, const Deadline& bound);
+    uint32_t AwaitAfterPending(const CGvcpCommand& command, GvcpAnswer& answer, const Deadline& bound);
+    int ReadRepeating(const CGvcpCommand& command, int& nRepeatsLeft, GvcpAnswer& answer, const Deadline& bound);
     int ReadFromDevice(GvcpAnswer& answer, const Deadline& deadline);
     int Read(GvcpAnswer& answer, const Deadline& deadline);
     uint32_t Request(CGvcpCommand& command, GvcpAnswer& answer);

@@ -83,9 +83,12 @@ uint32_t CGigEVisionGVCP::GVCP_Discovery(CNetUdp* pNetUdp, int32_t* pnCount, ZQ_
         }
     }
 
+    // One time-out for the whole enumeration: a device that keeps answering, to us or to other hosts, cannot stretch
+    // it.
+    const Deadline end = Deadline::AfterMs(g_nEnumTimeoutMs);
     GvcpAnswer answer;
     uint32_t nHostIp = 0;
-    while (Listen(*pNetUdp, Deadline::AfterMs(g_nEnumTimeoutMs), answer, nHostIp))
+    while (!end.Expired() && Listen(*pNetUdp, end, answer, nHostIp))
     {
         if (!pstDevices || *pnCount >= nMaxCount || answer.Code() != kAckDiscovery)
             continue;
@@ -123,9 +126,14 @@ uint32_t CGigEVisionGVCP::GVCP_GetDeviceInfo(CNetUdp* pNetUdp, uint32_t nHostIp,
     for (const uint16_t nCode : {kCmdDiscovery, kCmdDiscovery6, kCmdDiscovery7})
         SendDiscovery(*pNetUdp, nCode, kFlagAcknowledge, nDeviceIp, nPort, nHostIp);
 
-    while (Listen(*pNetUdp, Deadline::AfterMs(g_nEnumTimeoutMs), answer, nHeardOn))
+    // The device refuses the variants of other families, so only its acknowledge describes it; a refusal still shows
+    // that it is there.
+    const Deadline end = Deadline::AfterMs(g_nEnumTimeoutMs);
+    while (!end.Expired() && Listen(*pNetUdp, end, answer, nHeardOn))
     {
-        if (answer.nSourceIp == nDeviceIp && (!pstDevice || Describe(answer, nHeardOn, *pstDevice)))
+        if (answer.nSourceIp != nDeviceIp || !Concludes(answer, kCmdDiscovery))
+            continue;
+        if (!pstDevice || (answer.Status() == 0 && Describe(answer, nHeardOn, *pstDevice)))
             return 0;
     }
     return ZQ_LYNSOR_E_NET_EXCHANGE;
@@ -183,10 +191,10 @@ uint32_t CGigEVisionGVCP::GVCP_ForceIp(uint16_t nMacHigh, uint32_t nMacLow, uint
     GvcpAnswer answer;
     for (; ReadBroadcastAnswer(__func__, "Read forceip ack timeout, nRet [0x%x]", deadline, answer); TakeRequestId())
     {
-        if (answer.nSize < kGvcpHeaderSize || answer.Code() != kCmdForceIp + 1)
+        if (!Concludes(answer, kCmdForceIp))
         {
             ZQ_LOG_ERROR(m_deviceTag, "The result is not forceip ack, nRet [0x%x]", ZQ_LYNSOR_E_BAD_PACKET);
-            return ZQ_LYNSOR_E_BAD_PACKET;
+            continue;
         }
 
         const uint32_t nRet = GVCP_StatusToError(false, answer.Status());

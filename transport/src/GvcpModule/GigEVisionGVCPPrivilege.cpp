@@ -30,6 +30,12 @@ uint32_t WithKey(uint32_t nPrivilege, uint16_t nKey)
     return uint32_t{nKey} << 16 | nPrivilege;
 }
 
+/// A grant whose answer was lost may have been carried out all the same, so it is given back like one that succeeded.
+bool MayHold(uint32_t nGrantResult)
+{
+    return nGrantResult == 0 || nGrantResult == ZQ_LYNSOR_E_NET_EXCHANGE;
+}
+
 int ThreadId()
 {
     return static_cast<int>(pthread_self());
@@ -95,7 +101,7 @@ uint32_t CGigEVisionGVCP::TakePrivilege(uint32_t nLoginType, uint32_t nMode, con
 uint32_t CGigEVisionGVCP::WritePrivilege(uint32_t nValue)
 {
     const uint32_t nRet = GVCP_WriteMultiReg({kRegControlPrivilege, nValue});
-    m_bPrivilegeHeld = nRet == 0;
+    m_bPrivilegeHeld = MayHold(nRet);
     return nRet;
 }
 
@@ -175,12 +181,13 @@ uint32_t CGigEVisionGVCP::GVCP_GetExclusiveAccessPrivilegeWithPassword(uint32_t 
         .U32Le(kPrivilegeExclusive)
         .Text(userName, sizeof login.chUserName)
         .Text(password, sizeof login.chPassword);
-    if (const uint32_t nRet = GVCP_WriteMem(kRegControlPrivilege, block))
+    const uint32_t nRet = GVCP_WriteMem(kRegControlPrivilege, block);
+    m_bPrivilegeHeld = MayHold(nRet);
+    if (nRet != 0)
     {
         ZQ_LOG_ERROR(m_deviceTag, "Get device control privilege failed, Ret[0x%x]", nRet);
         return nRet;
     }
-    m_bPrivilegeHeld = true;
     m_nPrivilegeValue = kPrivilegeExclusive;
     return 0;
 }

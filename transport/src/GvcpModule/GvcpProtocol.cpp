@@ -17,6 +17,27 @@ ByteView CGvcpCommand::Finish(uint16_t nRequestId)
     return Written();
 }
 
+bool Concludes(const GvcpAnswer& answer, uint16_t nCommandCode)
+{
+    return answer.nSize >= kGvcpHeaderSize && (answer.Status() != 0 || answer.Code() == AcknowledgeCode(nCommandCode));
+}
+
+AnswerRole RoleOf(const GvcpAnswer& answer, uint16_t nRequestId, uint16_t nCommandCode)
+{
+    if (answer.Id() != nRequestId)
+        return AnswerRole::Foreign;
+    if (answer.Status() == 0 && answer.Code() == kAckPending)
+        return AnswerRole::Pending;
+    return Concludes(answer, nCommandCode) ? AnswerRole::Final : AnswerRole::Foreign;
+}
+
+std::optional<uint16_t> ParsePendingMs(const GvcpAnswer& answer)
+{
+    ByteReader in = answer.At(kGvcpHeaderSize);
+    const uint16_t nMilliseconds = in.Skip(sizeof(uint16_t)).U16Be();  // The first half is reserved.
+    return in.Overrun() ? std::nullopt : std::optional(nMilliseconds);
+}
+
 bool ParseDiscoveryAck(ByteView datagram, ZQ_GIGE_DEVICE_INFO& info)
 {
     if (datagram.size() < kDiscoveryAckSize)

@@ -7,6 +7,7 @@
 #include "common/DescriptionUrl.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 constexpr uint16_t kGvcpPort = ZQ_GIGE_GVCP_PORT;
@@ -103,6 +104,28 @@ struct GvcpAnswer
     uint16_t Code() const { return At(2).U16Be(); }
     uint16_t Id() const { return At(6).U16Be(); }
 };
+
+/// The answer code that acknowledges a command of this code.
+constexpr uint16_t AcknowledgeCode(uint16_t nCommandCode)
+{
+    const bool bDiscovery = nCommandCode == kCmdDiscovery6 || nCommandCode == kCmdDiscovery7;
+    return (bDiscovery ? kCmdDiscovery : nCommandCode) + 1;
+}
+
+/// What an answer means to the exchange of one command.
+enum class AnswerRole
+{
+    Foreign,  ///< Another's, or the acknowledge of another kind of command: it is read past.
+    Pending,  ///< The device asks for more time.
+    Final,    ///< The command's acknowledge, or a refusal of it of any kind.
+};
+
+/// A device refuses with any answer code, but only the command's own acknowledge tells of its success.
+bool Concludes(const GvcpAnswer& answer, uint16_t nCommandCode);
+AnswerRole RoleOf(const GvcpAnswer& answer, uint16_t nRequestId, uint16_t nCommandCode);
+
+/// The time that a pending acknowledge announces, in the low half of its word; nothing when the answer is too short.
+std::optional<uint16_t> ParsePendingMs(const GvcpAnswer& answer);
 
 /// False for a datagram that is too short. The fields that tell who sent and who heard it are left alone.
 bool ParseDiscoveryAck(ByteView datagram, ZQ_GIGE_DEVICE_INFO& info);

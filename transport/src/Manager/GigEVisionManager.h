@@ -170,6 +170,7 @@ private:
     uint32_t Connect(uint32_t nConnectMode, const ZQ_GIGE_DEVICE_IP_INFO& ipInfo, uint32_t nPrivilegeMode,
                      const void* pPrivilegeArg);
     uint32_t GiGEVision_SetNetModule(const ZQ_GIGE_DEVICE_IP_INFO& ipInfo);
+    ZQ_GIGE_DEVICE_IP_INFO AtControlPort(ZQ_GIGE_DEVICE_IP_INFO ipInfo) const;
     uint32_t ReadCapabilities();
     void OpenEventChannel();
     uint32_t FetchDescription();

@@ -97,7 +97,7 @@ uint32_t CGigEVisionManager::GiGEVision_SetNetModule(const ZQ_GIGE_DEVICE_IP_INF
                      ZQ_OCTETS(m_nHostIp), ZQ_OCTETS(m_nDeviceIp), m_nControlPort, kFailed);
         return kFailed;
     }
-    m_pGvcp->SetDeviceIpInfo(ipInfo);
+    m_pGvcp->SetDeviceIpInfo(AtControlPort(ipInfo));
     m_pGvcp->SetNetModule(m_pGvcpNet.get());
 
     if (m_pEventNet->SetConnect(m_nHostIp, 0, m_nDeviceIp, 0) != 0)
@@ -124,6 +124,13 @@ uint32_t CGigEVisionManager::GiGEVision_SetNetModule(const ZQ_GIGE_DEVICE_IP_INF
                 ZQ_OCTETS(m_nHostIp), m_nControlPort, ZQ_OCTETS(m_nGvspLocalIp), m_nGvspLocalPort,
                 ZQ_OCTETS(m_nDeviceIp));
     return 0;
+}
+
+/// The sockets are connected to the control port, and would not hear a device that answered from the record's.
+ZQ_GIGE_DEVICE_IP_INFO CGigEVisionManager::AtControlPort(ZQ_GIGE_DEVICE_IP_INFO ipInfo) const
+{
+    ipInfo.nGvcpPort = m_nControlPort;
+    return ipInfo;
 }
 
 uint32_t CGigEVisionManager::ReadCapabilities()
@@ -189,7 +196,7 @@ uint32_t CGigEVisionManager::OpenResendChannel(const ZQ_GIGE_DEVICE_IP_INFO& ipI
                     m_nHostIp, ZQ_OCTETS(m_nDeviceIp), ZQ_LYNSOR_E_NET_EXCHANGE);
         return ZQ_LYNSOR_E_NET_EXCHANGE;
     }
-    m_pResendGvcp->SetDeviceIpInfo(ipInfo);
+    m_pResendGvcp->SetDeviceIpInfo(AtControlPort(ipInfo));
 
     m_bResendEnable = true;
     m_nMaxResendPercent = kDefaultMaxResendPercent;

@@ -29,6 +29,23 @@ uint32_t Logged(const char* pFunction, const std::string& deviceTag, const char*
     return nRet;
 }
 
+/// Reads past what does not answer the probe; false when its time passes first.
+bool AwaitProbeAnswer(CNetUdp& netUdp, GvcpAnswer& answer)
+{
+    const Deadline end = Deadline::AfterUs(kProbeWaitUs);
+    while (!end.Expired())
+    {
+        const int nRead =
+            netUdp.UDP_ReadnTimeout(answer.buffer.data(), answer.buffer.size(), nullptr, nullptr, end.RemainingUs());
+        if (nRead <= 0)
+            return false;
+        answer.nSize = nRead;
+        if (RoleOf(answer, kProbeRequestId, kCmdReadReg) == AnswerRole::Final)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 uint32_t CGigEVisionManager::IsDeviceAccessible(uint32_t nHostIp, uint32_t nDeviceIp, uint16_t nPort,
@@ -56,9 +73,7 @@ uint32_t CGigEVisionManager::ReadRegByTempSocket(uint32_t nHostIp, uint16_t nLoc
         return ZQ_LYNSOR_E_NET_EXCHANGE;
 
     GvcpAnswer answer;
-    answer.nSize = std::max(
-        0, netUdp.UDP_ReadnTimeout(answer.buffer.data(), answer.buffer.size(), nullptr, nullptr, kProbeWaitUs));
-    if (answer.Id() != kProbeRequestId)
+    if (!AwaitProbeAnswer(netUdp, answer))
         return ZQ_LYNSOR_E_NET_EXCHANGE;
     if (CGigEVisionGVCP::GVCP_StatusToError(false, answer.Status()) == ZQ_LYNSOR_E_GEV_ACCESS_DENIED)
         return ZQ_LYNSOR_E_GEV_ACCESS_DENIED;
