@@ -35,7 +35,10 @@ public:
 
     /// Logs the camera settings once, on a thread of its own.
     uint32_t RecordNeedInfo();
-    void StopRecordThread() { m_recordThread.Join(); }
+    /// From a stop or a close on, the record ends at its first read that the device leaves unanswered.
+    void EndRecordAtSilence() { m_bTornDown = true; }
+    /// Waits for the record to end, which it does early as EndRecordAtSilence says.
+    void StopRecordThread();
 
     void SetGrabbing(bool bGrabbing) { m_bGrabbing = bGrabbing; }
     bool IsGrabbing() const { return m_bGrabbing; }
@@ -225,6 +228,7 @@ private:
     bool m_bIgnoreCache = false;
     std::atomic<bool> m_bGrabbing = false;
     CAlignedBuffer m_unzipped;
+    std::atomic<bool> m_bTornDown = false;  ///< A stop or a close has begun since the record started.
     CThread m_recordThread;
 };
 
