@@ -241,10 +241,11 @@ void CStreamGrab::RecvThread(uint32_t nChannel)
 
 void CStreamGrab::RecvThreadProcess(uint32_t nChannel)
 {
-    ZQ_LYNSOR_FRAME_OUT frame{};
-    const ZQ_LYNSOR_FRAME_OUT_INFO& info = frame.stFrameInfo;
     while (m_bRun)
     {
+        // Cleared for each frame: one with fewer chunks would keep the entries of the last behind its own.
+        ZQ_LYNSOR_FRAME_OUT frame{};
+        const ZQ_LYNSOR_FRAME_OUT_INFO& info = frame.stFrameInfo;
         if (const uint32_t nRet = m_pStream->MSC_GetImageBuffer(frame, nChannel, kTransportWaitMs))
         {
             if (nRet != ZQ_LYNSOR_E_NODATA)
