@@ -206,7 +206,8 @@ private:
     template <typename Value, typename Operation>
     uint32_t SetFeature(const char* pCaller, Operation operation, const char* pName, Value value,
                         const char* pFailureLine, const char* pSuccessLine);
-    uint32_t LogFailure(const char* pCaller, const char* pName, uint32_t nRet);
+    /// Passes the status on, and logs it with the feature's name unless it is 0.
+    uint32_t LogPropertyFailure(const char* pCaller, const char* pName, uint32_t nRet);
 
     void ReplaceNodes(std::unique_ptr<XmlParse> pNodes);
     bool IsLoaded();
