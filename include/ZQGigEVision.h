@@ -66,6 +66,19 @@ extern "C" {
 #define ZQ_GIGE_CONNECT_REREAD 0x100u
 /** @} */
 
+/** @name Bits of ZQ_GIGE_SetFastQuit
+ * @{ */
+#define ZQ_GIGE_FAST_QUIT_FRAMES 0x1u /**< Every wait for a frame ends at once with ZQ_LYNSOR_E_NODATA. */
+/**
+ * For a stop or a close: each command is sent once, and once one has waited its time-out unanswered the device is taken
+ * for silent. Then no more commands go to it: each fails at once with ZQ_LYNSOR_E_NET_EXCHANGE, the acquisition stops
+ * and the handle disconnects without telling the device, and the heartbeat asks no more and reports the loss once the
+ * device's heartbeat time-out has passed. An answer to any later command, or a disconnect, ends the silence. Without
+ * the bit, commands go out as usual, the counted retries and the heartbeat's reads included.
+ */
+#define ZQ_GIGE_FAST_QUIT_TEARDOWN 0x2u
+/** @} */
+
 /** @name Privilege modes. The privilege argument is ignored where none is named.
  * @{ */
 #define ZQ_GIGE_ACCESS_EXCLUSIVE 1u                   /**< No other host may read or write. */
@@ -574,8 +587,12 @@ uint32_t ZQ_GIGE_StartAcquisition(void* handle, const ZQ_GIGE_START_PARAM* pstPa
  */
 uint32_t ZQ_GIGE_StopAcquisition(void* handle);
 
-/** With 1, every wait for a frame ends at once with ZQ_LYNSOR_E_NODATA, until this is called with 0. */
-uint32_t ZQ_GIGE_SetFastQuit(void* handle, uint32_t bFastQuit);
+/**
+ * Ends waits at once until it is called again without their bits.
+ *
+ * @param nFastQuit  ZQ_GIGE_FAST_QUIT_* bits; 0 waits as usual.
+ */
+uint32_t ZQ_GIGE_SetFastQuit(void* handle, uint32_t nFastQuit);
 
 /** Sets how many frames a channel queues, and how many it can lend: at first 1. Not while started. */
 uint32_t ZQ_GIGE_SetImageNodeNum(void* handle, uint32_t nCount);

@@ -4,6 +4,7 @@
 #include "support/Eventually.h"
 #include "support/TempFolder.h"
 
+#include <memory>
 #include <thread>
 
 using namespace nsZqLynsor;
@@ -190,27 +191,29 @@ TEST_F(Features, FilesTakeTheRoadThatIsAskedFor)
 
 TEST_F(Features, ProgressIsReadBesideATransferAndBesideAClose)
 {
-    std::atomic<bool> bSawTransfer = false;
+    // The reader's thread, which sees it last, syncs with this one only through the network: it is not left on the
+    // stack, where the close would take its place.
+    const auto pbSawTransfer = std::make_shared<std::atomic<bool>>(false);
     const std::jthread watcher([&](std::stop_token stop) {
         while (!stop.stop_requested())
         {
             ZQ_LYNSOR_FILE_ACCESS_PROGRESS progress{};
             EXPECT_THAT(device->GetFileAccessProgress(&progress), testing::AnyOf(kOk, ZQ_LYNSOR_E_CALLORDER));
             if (progress.nCompleted < progress.nTotal)
-                bSawTransfer = true;
+                *pbSawTransfer = true;
             std::this_thread::yield();
         }
     });
 
     // The device holds the transfer up until the watcher has seen it.
     ASSERT_EQ(device->SetGvcpTimeout(10000), kOk);
-    reader.Inject(sim::Fault::Call([&] {
-                      EXPECT_TRUE(Eventually([&] { return bSawTransfer.load(); }));
+    reader.Inject(sim::Fault::Call([pbSawTransfer] {
+                      EXPECT_TRUE(Eventually([&] { return pbSawTransfer->load(); }));
                   }).At(sim::reg::kFileBuffer));
     std::string contents(3000, 'j');
     ZQ_LYNSOR_FILE_ACCESS file{contents.data(), 3000, 3000, "Job"};
     EXPECT_EQ(device->FileAccessWriteEx(&file), kOk);
-    EXPECT_TRUE(bSawTransfer);
+    EXPECT_TRUE(*pbSawTransfer);
 
     for (int i = 0; i < 5; ++i)
     {

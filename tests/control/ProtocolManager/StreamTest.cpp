@@ -136,6 +136,30 @@ TEST(Stream, RawFrameArrivesWithItsChunks)
     EXPECT_EQ(statistics.nReceivedFrameCount, 1u);
 }
 
+TEST(Stream, AFrameWithFewerChunksKeepsNoneOfTheFrameBefore)
+{
+    Device device;
+    sim::CStreamChannel stream(device.reader);
+    device.reader.SetInteger("RawModeEnable", 1);
+    ASSERT_EQ(device.Start(), kOk);
+    const sim::Bytes image = sim::Pattern(2000);
+    const sim::Chunk chunk{0x2C2C0101, sim::Pattern(44, 2)};
+
+    ZQ_LYNSOR_FRAME_OUT frame{};
+    ASSERT_TRUE(stream.Send(sim::ChunkBlock(1, image, {chunk, {0x2C2C0102, sim::Pattern(400, 3)}})));
+    ASSERT_EQ(device->GetImageBuffer(&frame, 0, kPatienceMs), kOk);
+    ASSERT_EQ(frame.stFrameInfo.nChunkNum, 2u);
+    ASSERT_EQ(device->FreeImageBuffer(&frame, 0), kOk);
+
+    ASSERT_TRUE(stream.Send(sim::ChunkBlock(2, image, {chunk})));
+    ASSERT_EQ(device->GetImageBuffer(&frame, 0, kPatienceMs), kOk);
+    const ZQ_LYNSOR_FRAME_OUT_INFO& info = frame.stFrameInfo;
+    ASSERT_EQ(info.nChunkNum, 1u);
+    EXPECT_EQ(DataOf(info.stChunks[0]), chunk.data);
+    EXPECT_EQ(std::tuple(info.stChunks[1].pChunkData, info.stChunks[1].nChunkID, info.stChunks[1].nChunkLen),
+              std::tuple(nullptr, 0u, 0u));
+}
+
 TEST(Stream, StalledReaderKeepsTheNewestFrames)
 {
     Device device;

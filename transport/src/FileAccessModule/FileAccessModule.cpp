@@ -54,9 +54,9 @@ uint32_t CFileAccessModule::Start(uint32_t nServerIp, uint16_t nServerPort)
     return nRet;
 }
 
-uint32_t CFileAccessModule::Stop()
+uint32_t CFileAccessModule::Stop(bool bAwaitDevice)
 {
-    ReplaceClient(nullptr);
+    ReplaceClient(nullptr, bAwaitDevice);
     m_bStart = false;
     ZQ_LOG_INFO(m_deviceTag, "CloseSocket success, m_bStart[%d]", m_bStart);
     return 0;
@@ -70,7 +70,7 @@ void CFileAccessModule::Abort()
         m_pTcpClient->Shutdown();
 }
 
-void CFileAccessModule::ReplaceClient(std::unique_ptr<CZqTcpClientModule> pClient)
+void CFileAccessModule::ReplaceClient(std::unique_ptr<CZqTcpClientModule> pClient, bool bAwaitDevice)
 {
     {
         std::lock_guard lock(m_clientMutex);
@@ -79,6 +79,8 @@ void CFileAccessModule::ReplaceClient(std::unique_ptr<CZqTcpClientModule> pClien
             Abort();
     }
     // Outside the lock: the close may linger.
+    if (pClient && !bAwaitDevice)
+        pClient->StopLingering();
     if (pClient)
         pClient->ReleaseSocket(CZqTcpClientModule::kOwnSocket);
 }

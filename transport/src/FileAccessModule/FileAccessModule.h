@@ -17,7 +17,8 @@ public:
     void SetHeartBeatTimeout(uint32_t nTimeoutMs) { m_nHeartBeatTimeout = nTimeoutMs; }
 
     uint32_t Start(uint32_t nServerIp, uint16_t nServerPort);
-    uint32_t Stop();
+    /// Without bAwaitDevice the close does not linger for a device that no longer answers.
+    uint32_t Stop(bool bAwaitDevice = true);
 
     /// Fails the transfer that is running, and all others until the next Start. Any thread may call it.
     void Abort();
@@ -43,7 +44,7 @@ private:
 
     uint32_t Connect();
     bool Reconnect();
-    void ReplaceClient(std::unique_ptr<CZqTcpClientModule> pClient);
+    void ReplaceClient(std::unique_ptr<CZqTcpClientModule> pClient, bool bAwaitDevice = true);
 
     uint32_t Transaction(uint32_t nAddress, std::span<uint8_t> reply, Answer& answer);
     uint32_t ReadOnce(uint32_t nAddress, std::span<uint8_t> reply, Answer& answer);

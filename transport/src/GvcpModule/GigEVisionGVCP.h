@@ -114,13 +114,24 @@ public:
 
     /// A failure leaves no privilege behind.
     uint32_t GVCP_SetModulePrivilege(uint32_t nLoginType, uint32_t nMode, const void* pArgument);
-    /// Writes to the device only when a privilege is held. None is afterwards, whatever the result.
-    uint32_t ReleasePrivilege();
+    /// Writes to the device only when a privilege is held and bTellDevice is set. None is afterwards, whatever the
+    /// result.
+    uint32_t ReleasePrivilege(bool bTellDevice = true);
     uint32_t SetAreaInfo(uint32_t nAddress, uint32_t nValue);
 
     uint32_t StartHeartBeat();
     void StopHeartBeat();
     bool IsHeartBeatRunning() const { return m_heartBeat == HeartBeat::Running; }
+
+    /// What keeps the heartbeat from reading.
+    enum class HeartBeatHold
+    {
+        None,
+        Teardown,  ///< The owner's commands show whether the device answers; they keep its privilege alive.
+        Silent,    ///< The device left a command unanswered for a whole wait; the loss is declared in its time.
+    };
+    /// A hold waits for the exchange that is under way, so no read of the heartbeat is left running.
+    void HoldHeartBeat(HeartBeatHold hold);
     uint32_t StartCookieThread();
     void StopCookieThread();
     /// For a challenge that goes through another client: no renewal replaces it while the lock is held.
@@ -245,6 +256,7 @@ private:
     std::function<void(uint32_t)> m_heartBeatSink;
 
     std::atomic<HeartBeat> m_heartBeat{HeartBeat::Stopped};
+    std::atomic<HeartBeatHold> m_heartBeatHold{HeartBeatHold::None};
     std::atomic<bool> m_bHeartBeatWaiting{false};  // For the command mutex.
     std::atomic<bool> m_bCookieRunning{false};
     CEvent m_heartBeatWake;

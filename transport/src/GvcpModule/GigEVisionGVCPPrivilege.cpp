@@ -14,6 +14,7 @@ constexpr int64_t kMinHeartBeatIntervalMs = 200;
 constexpr int64_t kMaxHeartBeatIntervalMs = 1000;
 constexpr int64_t kRetryPauseMs = 10;
 constexpr int64_t kRetryPauseWhenDisabledMs = 50;
+constexpr uint32_t kHeldBack = ZQ_LYNSOR_E_CALLORDER;  // A heartbeat read that was not sent.
 
 constexpr uint32_t kMinCookieMinutes = 5;
 constexpr uint32_t kMaxCookieMinutes = 60;
@@ -215,11 +216,13 @@ uint32_t CGigEVisionGVCP::WriteAreaKey()
     return 0;
 }
 
-uint32_t CGigEVisionGVCP::ReleasePrivilege()
+uint32_t CGigEVisionGVCP::ReleasePrivilege(bool bTellDevice)
 {
     m_bPrivilegeReleased = true;  // First, so that the heartbeat does not take the release for a loss.
     m_nPrivilegeValue = 0;
-    return std::exchange(m_bPrivilegeHeld, false) ? GVCP_WriteMultiReg({kRegControlPrivilege, 0}) : 0;
+    if (!std::exchange(m_bPrivilegeHeld, false))
+        return 0;
+    return bTellDevice ? GVCP_WriteMultiReg({kRegControlPrivilege, 0}) : ZQ_LYNSOR_E_NET_EXCHANGE;
 }
 
 /// A changed period ends its thread's pause, which was measured by the old one.
@@ -263,6 +266,15 @@ uint32_t CGigEVisionGVCP::StartHeartBeat()
     return ZQ_LYNSOR_E_RESOURCE;
 }
 
+void CGigEVisionGVCP::HoldHeartBeat(HeartBeatHold hold)
+{
+    if (m_heartBeatHold.exchange(hold) == HeartBeatHold::None && hold != HeartBeatHold::None)
+    {
+        const std::lock_guard waitForTheCurrentExchange(m_hCmdMutex);  // A heartbeat read among them.
+    }
+    m_heartBeatWake.Set();
+}
+
 void CGigEVisionGVCP::StopHeartBeat()
 {
     m_heartBeat = HeartBeat::Stopped;
@@ -285,7 +297,8 @@ void CGigEVisionGVCP::GVCP_HeartBeatSend()
 
     while (IsHeartBeatRunning())
     {
-        const bool bDeviceIsBusy = m_bPending;
+        const HeartBeatHold hold = m_heartBeatHold;
+        const bool bDeviceIsBusy = m_bPending || hold == HeartBeatHold::Teardown;
         if (nReads++ == 0 || bDeviceIsBusy)
             fSilentSince = GetMonotonicMillis();
         if (bDeviceIsBusy)
@@ -294,7 +307,12 @@ void CGigEVisionGVCP::GVCP_HeartBeatSend()
             continue;
         }
 
-        const bool bAnswered = ReadPrivilegeForHeartBeat(nValue) == 0;
+        // A silent device is not asked again: the read would hold up the owner's teardown for a whole wait.
+        const uint32_t nRet =
+            hold == HeartBeatHold::None ? ReadPrivilegeForHeartBeat(nValue) : ZQ_LYNSOR_E_NET_EXCHANGE;
+        if (nRet == kHeldBack)
+            continue;
+        const bool bAnswered = nRet == 0;
         const double fSilentMs = GetMonotonicMillis() - fSilentSince;
         if (bAnswered && !IsRevoked(nValue))
         {
@@ -327,6 +345,8 @@ uint32_t CGigEVisionGVCP::ReadPrivilegeForHeartBeat(uint32_t& nValue)
     m_bHeartBeatWaiting = true;
     std::lock_guard lock(m_hCmdMutex);
     m_bHeartBeatWaiting = false;
+    if (m_heartBeatHold != HeartBeatHold::None)
+        return kHeldBack;  // The hold came while this read waited for its turn.
 
     const uint32_t nRet = ReadRegValue(kRegControlPrivilege, &nValue);
     if (nRet != 0 || !IsRevoked(nValue))

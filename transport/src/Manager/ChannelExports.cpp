@@ -52,7 +52,7 @@ uint32_t ZQ_GIGE_FileAccessStart(void* handle, uint32_t nServerIp, uint16_t nSer
 
 uint32_t ZQ_GIGE_FileAccessStop(void* handle)
 {
-    return WithHandle(handle, [&](Manager& manager) { return manager.Files().Stop(); });
+    return WithHandle(handle, &Manager::StopFileAccess);
 }
 
 uint32_t ZQ_GIGE_SetFileAccessBlockSize(void* handle, uint32_t nBytes)

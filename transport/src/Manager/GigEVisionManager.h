@@ -37,8 +37,9 @@ public:
     uint32_t SetControlPort(uint16_t nGvcpPort, uint16_t nSecondPort);
     uint32_t GiGEVision_SetGvcpTimeout(uint32_t nTimeoutMs) { return m_pGvcp->SetGvcpTimeout(nTimeoutMs); }
     uint32_t GetGvcpTimeout(uint32_t* pnTimeoutMs) const { return Tell(m_pGvcp->GetGvcpTimeout(), pnTimeoutMs); }
-    uint32_t SetRetryGvcpTimes(uint32_t nRetries) { return m_pGvcp->SetRetryTimes(nRetries); }
-    uint32_t GetRetryGvcpTimes(uint32_t* pnRetries) const { return Tell(m_pGvcp->GetRetryTimes(), pnRetries); }
+    /// A count set during a teardown applies after it.
+    uint32_t SetRetryGvcpTimes(uint32_t nRetries);
+    uint32_t GetRetryGvcpTimes(uint32_t* pnRetries) const;
     uint32_t RegisterExceptionCallBack(ZQ_GIGE_ExceptionCallBack pfnCallBack, void* pUser);
 
     /// 1500, rounded down onto the grid of the device's packet-size feature.
@@ -95,7 +96,8 @@ public:
     uint32_t GiGEVision_StartAcquisition(const ZQ_GIGE_START_PARAM* pstParam);
     /// Stops even when the device cannot be told.
     uint32_t GiGEVision_StopAcquisition();
-    uint32_t SetFastQuit(uint32_t bFastQuit);
+    /// ZQ_GIGE_FAST_QUIT_* bits.
+    uint32_t SetFastQuit(uint32_t nFastQuit);
     uint32_t GetNetTransInfo(ZQ_GIGE_NET_TRANS_INFO* pstInfo) const;
     uint32_t RegisterTriggerCallback(ZQ_GIGE_TriggerCallBack pfnCallBack, void* pUser);
 
@@ -143,6 +145,7 @@ public:
 
     CGigEVisionMsgChannel& Events() { return *m_pMsgChannel; }
     CFileAccessModule& Files() { return *m_pFileAccess; }
+    uint32_t StopFileAccess();
     uint32_t LocalUpgrade(const char* pFilePathName);
     uint32_t GetUpgradeProcess(uint32_t* pnProgress);
 
@@ -177,6 +180,33 @@ private:
     uint32_t OpenResendChannel(const ZQ_GIGE_DEVICE_IP_INFO& ipInfo);
     uint32_t CloseConnection();
     void OnDeviceLost();
+
+    // A stop's or a close's commands, which ZQ_GIGE_FAST_QUIT_TEARDOWN marks: GigEVisionManagerConnect.cpp.
+    void SetTeardown(bool bTeardown);
+    void SetDeviceSilent(bool bSilent);
+    CGigEVisionGVCP::HeartBeatHold HeartBeatHold() const;
+    bool IsSilentTeardown() const { return m_bTeardown && m_bDeviceSilent; }
+
+    /// The way of every command that a stop or a close may send. In a teardown each goes out once, and once one has
+    /// been left unanswered the next ones run `instead` and do not go out.
+    template <typename Command, typename Instead>
+    uint32_t DeviceCommand(const Command& command, const Instead& instead)
+    {
+        const bool bTeardown = m_bTeardown;
+        if (bTeardown && m_bDeviceSilent)
+            return instead();
+        const uint32_t nRet = command();
+        if (nRet != ZQ_LYNSOR_E_NET_EXCHANGE)
+            SetDeviceSilent(false);
+        else if (bTeardown)
+            SetDeviceSilent(true);
+        return nRet;
+    }
+    template <typename Command>
+    uint32_t DeviceCommand(const Command& command)
+    {
+        return DeviceCommand(command, [] { return ZQ_LYNSOR_E_NET_EXCHANGE; });
+    }
 
     uint32_t GiGEVision_LoadXML();
     static uint32_t UnzipXml(ByteView archive, std::span<uint8_t> buffer, uint32_t& nLength);
@@ -251,6 +281,10 @@ private:
 
     // The connection.
     bool m_bConnected = false;
+    std::atomic<bool> m_bTeardown{false};
+    // A command of a teardown went unanswered, and none has been answered since.
+    std::atomic<bool> m_bDeviceSilent{false};
+    uint32_t m_nRetryTimes = 0;                          // The count for after the teardown.
     uint32_t m_nPrivilegeMode = ZQ_GIGE_ACCESS_MONITOR;  // Also whenever there is no connection.
     uint32_t m_nHostIp = 0;
     uint32_t m_nDeviceIp = 0;

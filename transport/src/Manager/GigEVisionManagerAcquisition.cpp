@@ -232,7 +232,8 @@ uint32_t CGigEVisionManager::GiGEVision_StopAcquisition()
 
     ZQ_LOG_INFO(m_deviceTag, "StopAcquisition start");
     StoptAcquisitionGvmpModule();
-    const uint32_t nRet = m_nPrivilegeMode == ZQ_GIGE_ACCESS_MONITOR ? 0 : SetStreamDestinationPort(0);
+    const uint32_t nRet =
+        m_nPrivilegeMode == ZQ_GIGE_ACCESS_MONITOR ? 0 : DeviceCommand([this] { return SetStreamDestinationPort(0); });
     if (nRet == 0)
         SleepMs(kStreamDrainMs);
     m_bStartAcquisition = false;
@@ -251,11 +252,13 @@ uint32_t CGigEVisionManager::GetNetTransInfo(ZQ_GIGE_NET_TRANS_INFO* pstInfo) co
     return 0;
 }
 
-uint32_t CGigEVisionManager::SetFastQuit(uint32_t bFastQuit)
+uint32_t CGigEVisionManager::SetFastQuit(uint32_t nFastQuit)
 {
-    m_bFastQuit = bFastQuit;
-    m_pRawStream->SetFastQuit(bFastQuit == 1);
-    ForEachResultChannel([&](CGigEVisionGVMP& channel) { channel.SetFastQuit(bFastQuit != 0); });
+    const bool bFrames = (nFastQuit & ZQ_GIGE_FAST_QUIT_FRAMES) != 0;
+    m_bFastQuit = bFrames;
+    m_pRawStream->SetFastQuit(bFrames);
+    ForEachResultChannel([&](CGigEVisionGVMP& channel) { channel.SetFastQuit(bFrames); });
+    SetTeardown((nFastQuit & ZQ_GIGE_FAST_QUIT_TEARDOWN) != 0);
     return 0;
 }
 

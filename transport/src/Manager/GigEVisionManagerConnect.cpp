@@ -224,14 +224,62 @@ uint32_t CGigEVisionManager::CloseConnection()
     m_pUpgradeProc->Stop();
     GiGEVision_StopAcquisition();
     m_pMsgChannel->StopEventThread();
-    m_pFileAccess->Stop();
+    StopFileAccess();
 
-    const uint32_t nRet = m_pGvcp->ReleasePrivilege();
+    // A silent device is left to end the privilege at its heartbeat time-out.
+    const uint32_t nRet = DeviceCommand([this] { return m_pGvcp->ReleasePrivilege(); },
+                                        [this] { return m_pGvcp->ReleasePrivilege(false); });
     m_pGvcp->StopCookieThread();
     m_pGvcp->StopHeartBeat();
     m_nPrivilegeMode = ZQ_GIGE_ACCESS_MONITOR;
     m_bConnected = false;
+    SetDeviceSilent(false);  // The next connection learns afresh.
     return nRet;
+}
+
+uint32_t CGigEVisionManager::StopFileAccess()
+{
+    return m_pFileAccess->Stop(!IsSilentTeardown());
+}
+
+void CGigEVisionManager::SetTeardown(bool bTeardown)
+{
+    if (m_bTeardown.exchange(bTeardown) == bTeardown)
+        return;
+    if (bTeardown)
+        m_nRetryTimes = m_pGvcp->GetRetryTimes();
+    m_pGvcp->SetRetryTimes(bTeardown ? 0 : m_nRetryTimes);
+    m_pGvcp->HoldHeartBeat(HeartBeatHold());
+}
+
+void CGigEVisionManager::SetDeviceSilent(bool bSilent)
+{
+    if (m_bDeviceSilent.exchange(bSilent) != bSilent)
+        m_pGvcp->HoldHeartBeat(HeartBeatHold());
+}
+
+CGigEVisionGVCP::HeartBeatHold CGigEVisionManager::HeartBeatHold() const
+{
+    using Hold = CGigEVisionGVCP::HeartBeatHold;
+    if (m_bDeviceSilent)
+        return Hold::Silent;
+    return m_bTeardown ? Hold::Teardown : Hold::None;
+}
+
+uint32_t CGigEVisionManager::SetRetryGvcpTimes(uint32_t nRetries)
+{
+    const uint32_t nRet = m_pGvcp->SetRetryTimes(nRetries);
+    if (nRet == 0 && m_bTeardown)
+    {
+        m_nRetryTimes = nRetries;
+        m_pGvcp->SetRetryTimes(0);
+    }
+    return nRet;
+}
+
+uint32_t CGigEVisionManager::GetRetryGvcpTimes(uint32_t* pnRetries) const
+{
+    return Tell(m_bTeardown ? m_nRetryTimes : m_pGvcp->GetRetryTimes(), pnRetries);
 }
 
 /// Runs on the heartbeat thread, without the gate. It ends the waits on the device; the application still disconnects.

@@ -20,7 +20,7 @@ uint32_t CGigEVisionManager::GiGEVision_ReadReg(void* pBuffer, uint32_t nAddress
     if (!pBuffer || nLength > kRegisterSize)
         return ZQ_LYNSOR_E_PARAMETER;
     uint32_t nValue = 0;
-    const uint32_t nRet = m_pGvcp->ReadRegValue(nAddress, &nValue);
+    const uint32_t nRet = DeviceCommand([&] { return m_pGvcp->ReadRegValue(nAddress, &nValue); });
     if (nRet == 0)
         std::memcpy(pBuffer, &nValue, nLength);
     return nRet;
@@ -32,17 +32,21 @@ uint32_t CGigEVisionManager::GiGEVision_WriteReg(const void* pBuffer, uint32_t n
         return ZQ_LYNSOR_E_PARAMETER;
     std::array<uint8_t, kRegisterSize> image{};
     std::memcpy(image.data(), pBuffer, nLength);
-    return m_pGvcp->GVCP_WriteReg(nAddress, ByteReader(image).U32Be());
+    return DeviceCommand([&] { return m_pGvcp->GVCP_WriteReg(nAddress, ByteReader(image).U32Be()); });
 }
 
 uint32_t CGigEVisionManager::GiGEVision_ReadMem(void* pBuffer, uint32_t nAddress, uint32_t nLength)
 {
-    return pBuffer ? m_pGvcp->GVCP_ReadMem(nAddress, AsBuffer(pBuffer, nLength)) : ZQ_LYNSOR_E_PARAMETER;
+    if (!pBuffer)
+        return ZQ_LYNSOR_E_PARAMETER;
+    return DeviceCommand([&] { return m_pGvcp->GVCP_ReadMem(nAddress, AsBuffer(pBuffer, nLength)); });
 }
 
 uint32_t CGigEVisionManager::GiGEVision_WriteMem(const void* pBuffer, uint32_t nAddress, uint32_t nLength)
 {
-    return pBuffer ? m_pGvcp->GVCP_WriteMem(nAddress, AsBytes(pBuffer, nLength)) : ZQ_LYNSOR_E_PARAMETER;
+    if (!pBuffer)
+        return ZQ_LYNSOR_E_PARAMETER;
+    return DeviceCommand([&] { return m_pGvcp->GVCP_WriteMem(nAddress, AsBytes(pBuffer, nLength)); });
 }
 
 void CGigEVisionManager::PortReadCallBack(uint32_t nAddress, uint32_t nLength, void* pBuffer,

@@ -153,6 +153,12 @@ void CZqTcpClientModule::ReleaseSocket(int nIndex)
     m_accepted = {};
 }
 
+void CZqTcpClientModule::StopLingering()
+{
+    const linger none{.l_onoff = 0, .l_linger = 0};
+    setsockopt(m_socket.Get(), SOL_SOCKET, SO_LINGER, &none, sizeof none);
+}
+
 void CZqTcpClientModule::CloseSocket()
 {
     if (!m_socket)

@@ -49,6 +49,8 @@ public:
 
     /// Closes an accepted connection; with the own socket, all of them go.
     void ReleaseSocket(int nIndex);
+    /// The own socket's close then returns at once, and the system ends the connection in the background.
+    void StopLingering();
     void CloseSocket();
 
 private:

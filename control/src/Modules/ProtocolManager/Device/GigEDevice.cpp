@@ -201,6 +201,7 @@ uint32_t CGigEDevice::CloseDevice()
     if (!m_bOpened)
         return ZQ_LYNSOR_E_CALLORDER;
 
+    const CStreamGrab::CTeardown teardown(m_streamGrab);  // Also for the reads of the record that is under way.
     StopFileChannel();
     m_genICam.StopRecordThread();
     CloseGigEDevice();

@@ -35,7 +35,10 @@ public:
 
     /// Logs the camera settings once, on a thread of its own.
     uint32_t RecordNeedInfo();
-    void StopRecordThread() { m_recordThread.Join(); }
+    /// From a stop or a close on, the record ends at its first read that the device leaves unanswered.
+    void EndRecordAtSilence() { m_bTornDown = true; }
+    /// Waits for the record to end, which it does early as EndRecordAtSilence says.
+    void StopRecordThread();
 
     void SetGrabbing(bool bGrabbing) { m_bGrabbing = bGrabbing; }
     bool IsGrabbing() const { return m_bGrabbing; }
@@ -203,7 +206,8 @@ private:
     template <typename Value, typename Operation>
     uint32_t SetFeature(const char* pCaller, Operation operation, const char* pName, Value value,
                         const char* pFailureLine, const char* pSuccessLine);
-    uint32_t LogFailure(const char* pCaller, const char* pName, uint32_t nRet);
+    /// Passes the status on, and logs it with the feature's name unless it is 0.
+    uint32_t LogPropertyFailure(const char* pCaller, const char* pName, uint32_t nRet);
 
     void ReplaceNodes(std::unique_ptr<XmlParse> pNodes);
     bool IsLoaded();
@@ -225,6 +229,7 @@ private:
     bool m_bIgnoreCache = false;
     std::atomic<bool> m_bGrabbing = false;
     CAlignedBuffer m_unzipped;
+    std::atomic<bool> m_bTornDown = false;  ///< A stop or a close has begun since the record started.
     CThread m_recordThread;
 };
 

@@ -41,7 +41,7 @@ bool CGenICam::HasArguments(const char* pCaller, const char* pName, bool bHasVal
     return pName && bHasValue;
 }
 
-uint32_t CGenICam::LogFailure(const char* pCaller, const char* pName, uint32_t nRet)
+uint32_t CGenICam::LogPropertyFailure(const char* pCaller, const char* pName, uint32_t nRet)
 {
     if (nRet != ZQ_LYNSOR_OK)
         ZQ_LOG_AS(kLogError, pCaller, m_deviceId, "Property[%s], Ret[0x%x]", pName, nRet);
@@ -54,7 +54,7 @@ uint32_t CGenICam::GetFeature(const char* pCaller, const char* pNullValueLine, O
 {
     if (!HasArguments(pCaller, pName, pRecord != nullptr, pNullValueLine))
         return ZQ_LYNSOR_E_PARAMETER;
-    return LogFailure(pCaller, pName, WithNodes(operation, pName, pRecord, bIgnoreCache || m_bIgnoreCache));
+    return LogPropertyFailure(pCaller, pName, WithNodes(operation, pName, pRecord, bIgnoreCache || m_bIgnoreCache));
 }
 
 /// Both lines take the name and the value; the failure's takes the status too.
@@ -127,7 +127,7 @@ uint32_t CGenICam::GetEnumEntrySymbolic(const char* pName, ZQ_LYNSOR_ENUM_ENTRY*
     if (!HasArguments(__func__, pName, pEntry != nullptr, "Property[%s], Entry[null], Ret[0x%x]"))
         return ZQ_LYNSOR_E_PARAMETER;
     if (const uint32_t nRet = WithNodes(&XmlParse::GetEnumEntrySymbolic, pName, pEntry))
-        return LogFailure(__func__, pName, nRet);
+        return LogPropertyFailure(__func__, pName, nRet);
     ZQ_LOG_TRACE(m_deviceId, "Get Enum Value success!Property[%s]", pName);
     return ZQ_LYNSOR_OK;
 }
@@ -190,7 +190,7 @@ uint32_t CGenICam::ReadAlgorithmAbility(const char* pCaller, char* pBuffer, size
 {
     const std::lock_guard lock(m_mutex);
     if (!m_pNodes)
-        return LogFailure(pCaller, kAlgorithmAbility.data(), ZQ_LYNSOR_E_CALLORDER);
+        return LogPropertyFailure(pCaller, kAlgorithmAbility.data(), ZQ_LYNSOR_E_CALLORDER);
     if (!pBuffer)
     {
         ZQ_LOG_AS(kLogError, pCaller, m_deviceId, "pValueBuf is Null, Ret[0x%x]", ZQ_LYNSOR_E_PARAMETER);
@@ -239,7 +239,7 @@ uint32_t CGenICam::SetCommandValue(const char* pName)
         return name.find(kQuickTrigger) != name.npos ? QuickSoftwareTrigger(name) : nodes.SetCommandValue(pName);
     });
     if (nRet != ZQ_LYNSOR_OK)
-        return LogFailure(__func__, pName, nRet);
+        return LogPropertyFailure(__func__, pName, nRet);
 
     if (name == "TriggerSoftware" || name == "AcquisitionStart")
         ZQ_LOG_INFO(m_deviceId, "Set Command Value success! CommandTime[%f], Property[%s]",

@@ -15,6 +15,8 @@ public:
     virtual uint32_t StartGrabbing(const ZQ_LYNSOR_STREAM_KEY_PARAM& key) = 0;
     virtual uint32_t StopAcquisition() = 0;
     virtual uint32_t SetFastQuit(bool bFastQuit) = 0;
+    /// Marks the commands of a stop or a close, which go out once and not at all to a device that has gone silent.
+    virtual uint32_t SetTeardown(bool bTeardown) = 0;
 
     virtual uint32_t GetImageBuffer(ZQ_LYNSOR_FRAME_OUT& frame, uint32_t nTimeoutMs) = 0;
     virtual uint32_t FreeImageBuffer(const ZQ_LYNSOR_FRAME_OUT& frame) = 0;

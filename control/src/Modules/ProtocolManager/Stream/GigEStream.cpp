@@ -110,7 +110,20 @@ uint32_t CGigEStream::StopAcquisition()
 
 uint32_t CGigEStream::SetFastQuit(bool bFastQuit)
 {
-    return gige::ZQ_GIGE_SetFastQuit(m_hTransport, bFastQuit);
+    m_bFastQuit = bFastQuit;
+    return SetFastQuitBits();
+}
+
+uint32_t CGigEStream::SetTeardown(bool bTeardown)
+{
+    m_bTeardown = bTeardown;
+    return SetFastQuitBits();
+}
+
+uint32_t CGigEStream::SetFastQuitBits()
+{
+    return gige::ZQ_GIGE_SetFastQuit(m_hTransport, (m_bFastQuit ? ZQ_GIGE_FAST_QUIT_FRAMES : 0) |
+                                                       (m_bTeardown ? ZQ_GIGE_FAST_QUIT_TEARDOWN : 0));
 }
 
 uint32_t CGigEStream::GetImageBuffer(ZQ_LYNSOR_FRAME_OUT& frame, uint32_t nTimeoutMs)

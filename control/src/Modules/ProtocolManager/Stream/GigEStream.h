@@ -2,6 +2,7 @@
 
 #include "Modules/ProtocolManager/Stream/DeviceStream.h"
 
+#include <atomic>
 #include <string>
 
 namespace nsZqLynsor {
@@ -16,6 +17,7 @@ public:
     uint32_t StartGrabbing(const ZQ_LYNSOR_STREAM_KEY_PARAM& key) override;
     uint32_t StopAcquisition() override;
     uint32_t SetFastQuit(bool bFastQuit) override;
+    uint32_t SetTeardown(bool bTeardown) override;
 
     uint32_t GetImageBuffer(ZQ_LYNSOR_FRAME_OUT& frame, uint32_t nTimeoutMs) override;
     uint32_t FreeImageBuffer(const ZQ_LYNSOR_FRAME_OUT& frame) override;
@@ -33,8 +35,13 @@ public:
     uint32_t UnRegisterBuffer(void* pBuffer) override;
 
 private:
+    /// The transport takes both in one call.
+    uint32_t SetFastQuitBits();
+
     void* m_hTransport = nullptr;
     const std::string m_deviceId;
+    std::atomic<bool> m_bFastQuit = false;
+    std::atomic<bool> m_bTeardown = false;
 };
 
 }  // namespace nsZqLynsor

@@ -174,6 +174,7 @@ uint32_t CStreamGrab::StopGrabbing(bool bSendStop)
 
     m_bStopping = true;
     CloseThreads();
+    const CTeardown teardown(*this);
     if (bSendStop)
         m_pGenICam->SetAcquisitionStop();
     const uint32_t nStopRet = m_pStream->StopAcquisition();
@@ -191,6 +192,20 @@ uint32_t CStreamGrab::StopGrabbing(bool bSendStop)
         ZQ_LOG_WARNING(m_deviceId, "Get DeviceUptime failed! Ret[0x%x]", nRet);
     ZQ_LOG_INFO(m_deviceId, "Stop grabbing success! DeviceUptime[%ld]", nUptime);
     return ZQ_LYNSOR_OK;
+}
+
+CStreamGrab::CTeardown::CTeardown(CStreamGrab& grab) : m_grab(grab)
+{
+    if (m_grab.m_pGenICam)
+        m_grab.m_pGenICam->EndRecordAtSilence();
+    if (m_grab.m_nTeardowns++ == 0 && m_grab.m_pStream)
+        m_grab.m_pStream->SetTeardown(true);
+}
+
+CStreamGrab::CTeardown::~CTeardown()
+{
+    if (--m_grab.m_nTeardowns == 0 && m_grab.m_pStream)
+        m_grab.m_pStream->SetTeardown(false);
 }
 
 void CStreamGrab::SetFastQuit(bool bFastQuit)
@@ -226,10 +241,11 @@ void CStreamGrab::RecvThread(uint32_t nChannel)
 
 void CStreamGrab::RecvThreadProcess(uint32_t nChannel)
 {
-    ZQ_LYNSOR_FRAME_OUT frame{};
-    const ZQ_LYNSOR_FRAME_OUT_INFO& info = frame.stFrameInfo;
     while (m_bRun)
     {
+        // Cleared for each frame: one with fewer chunks would keep the entries of the last behind its own.
+        ZQ_LYNSOR_FRAME_OUT frame{};
+        const ZQ_LYNSOR_FRAME_OUT_INFO& info = frame.stFrameInfo;
         if (const uint32_t nRet = m_pStream->MSC_GetImageBuffer(frame, nChannel, kTransportWaitMs))
         {
             if (nRet != ZQ_LYNSOR_E_NODATA)

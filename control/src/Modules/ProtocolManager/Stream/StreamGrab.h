@@ -36,6 +36,20 @@ public:
     uint32_t CloseStream();
     uint32_t SetAcquisitionInfo(const ZQ_LYNSOR_ACQUISITION_INFO* pInfo);
 
+    /// While one lives, the device's commands are those of a teardown: each goes out once, and once one has been left
+    /// unanswered none goes out. Teardowns nest.
+    class CTeardown
+    {
+    public:
+        explicit CTeardown(CStreamGrab& grab);
+        ~CTeardown();
+        CTeardown(const CTeardown&) = delete;
+        CTeardown& operator=(const CTeardown&) = delete;
+
+    private:
+        CStreamGrab& m_grab;
+    };
+
     uint32_t StartGrabbing(bool bSendStart);
     /// Leaves the stream stopped whatever it returns.
     uint32_t StopGrabbing(bool bSendStop);
@@ -98,6 +112,7 @@ private:
     std::atomic<bool> m_bRun = false;
     std::atomic<bool> m_bFastQuit = false;      ///< From a stop until the next start.
     std::atomic<uint32_t> m_nChannelCount = 0;  ///< The channels that have their nodes.
+    std::atomic<int> m_nTeardowns = 0;
 
     std::array<CStreamChannel, kMaxStreamChannels> m_channels;
     std::array<CThread, kMaxStreamChannels> m_hRecvThread;
