@@ -22,8 +22,7 @@ uint32_t Manager::Init(const ZQ_LYNSOR_DEVICE_INFO& info, uint32_t nBusinessType
         ZQ_LOG_ERROR(m_strDevID, "Create BussinessMoudle Error");
         return ZQ_LYNSOR_E_RESOURCE;
     }
-    m_pBusiness->SetImageCallbackStep(
-        [this](unsigned char* pImage, FrameInfo& frame) { DealImageCallBackForCodeReader(pImage, frame); });
+    m_pBusiness->SetImageCallbackStep({ImageCallBackForCodeReader, this});
     return m_pBusiness->Init(info);
 }
 

@@ -140,7 +140,9 @@ private:
     uint32_t PreparePollBuffers();
     uint32_t Poll(const char* pFunction, std::optional<uint32_t> channel, unsigned char*& pImage, FrameInfo& frame,
                   uint32_t nTimeoutMs);
-    /// The business module's last step before an image callback. The callbacks are the business module's own.
+    /// The business module's last step before an image callback, with the Manager as user. The callbacks are the
+    /// business module's own.
+    static void ImageCallBackForCodeReader(unsigned char* pImage, FrameInfo* pstFrame, void* pUser);
     void DealImageCallBackForCodeReader(unsigned char* pImage, FrameInfo& frame);
 
     uint32_t RunWaybillStep(const unsigned char* pImage, FrameInfo& frame, WaybillOutImages& images);

@@ -97,6 +97,11 @@ uint32_t Manager::MSC_RegisterImageCallBackForCodeReader(uint32_t nChannel, ZQ_L
     return m_pBusiness->RegisterImageCallBackByChannel(nChannel, pfnCallBack, pUser);
 }
 
+void Manager::ImageCallBackForCodeReader(unsigned char* pImage, FrameInfo* pstFrame, void* pUser)
+{
+    static_cast<Manager*>(pUser)->DealImageCallBackForCodeReader(pImage, *pstFrame);
+}
+
 void Manager::DealImageCallBackForCodeReader(unsigned char* pImage, FrameInfo& frame)
 {
     // The thread's rather than the channel's, since two threads can meet frames that name the same channel.

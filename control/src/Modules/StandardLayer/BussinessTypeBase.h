@@ -39,7 +39,11 @@ public:
     using FrameTaker = std::function<void(CAlignedBuffer& image, const ZQ_LYNSOR_CODEREADER_FRAME_INFO& frame)>;
 
     /// Works on a frame on its receive thread, just before an image callback gets it.
-    using ImageCallbackStep = std::function<void(unsigned char* pImage, ZQ_LYNSOR_CODEREADER_FRAME_INFO& frame)>;
+    struct ImageCallbackStep
+    {
+        ZQ_LYNSOR_ImageCallBack pfnStep = nullptr;
+        void* pUser = nullptr;
+    };
 
     explicit CBussinessTypeBase(CHandleGate& gate) : m_gate(gate) {}
     virtual ~CBussinessTypeBase();
@@ -65,7 +69,7 @@ public:
     }
 
     /// Set it before the first open: the receive threads read it without a lock, several at once.
-    void SetImageCallbackStep(ImageCallbackStep step) { m_imageCallbackStep = std::move(step); }
+    void SetImageCallbackStep(ImageCallbackStep step) { m_imageCallbackStep = step; }
 
     /// The result channels that the last open found; not a status.
     virtual uint32_t GetChannelCount() const { return 0; }

@@ -102,8 +102,8 @@ void CCodeReader::StreamInfoOutput(unsigned char* pImage, FrameInfo& frame)
                 m_strSerialNumber.c_str(), frame.pstCodeList->stCode[0].nTriggerIndex, frame.nTriggerIndex,
                 frame.nChannelID, frame.nFrameNum, frame.nWidth, frame.nHeight, frame.nImageCost, frame.nWholeFlag,
                 frame.nFrameLen, frame.pstCodeList->nCodeNum, frame.pstOcrList->nOcrNum, frame.nEventID);
-    if (m_imageCallbackStep)
-        m_imageCallbackStep(pImage, frame);
+    if (m_imageCallbackStep.pfnStep)
+        m_imageCallbackStep.pfnStep(pImage, &frame, m_imageCallbackStep.pUser);
     callback(pImage, &frame);
 }
 
