@@ -95,9 +95,13 @@ TEST(SilentReader, GetsEachTeardownCommandOnceAndNoneAfterAnUnansweredOne)
     EXPECT_OK(handle.Open());
 }
 
-TEST(SilentReader, ACloseDoesNotWaitForTheRestOfTheSettingsRecord)
+class ClosingASilentReader : public testing::TestWithParam<SilentStop>
+{};
+
+TEST_P(ClosingASilentReader, DoesNotWaitForTheRestOfTheSettingsRecord)
 {
-    CReader reader({.nHeartbeatTimeoutMs = 20000});  // The loss would end the record's reads, but comes late.
+    // The loss would end the record's reads, but comes late.
+    CReader reader({.nHeartbeatTimeoutMs = 30000, .identity = {.nDeviceType = GetParam().nDeviceType}});
     ReaderHandle handle(reader);
     // The record of the settings is still reading when the open has returned and the reader falls silent.
     for (const char* pLast : {"UserSetCurrent", "UserSetSelector", "UserSetDefault"})
@@ -105,15 +109,18 @@ TEST(SilentReader, ACloseDoesNotWaitForTheRestOfTheSettingsRecord)
     ASSERT_OK(handle.Open());
     reader.CutLink();
 
-    // The read under way keeps its retries (2 s), the file channel's close lingers for an answer (1 s), and one
-    // command of the close waits (0.5 s). The rest of the record would take 2 s a read.
+    // The read under way ends with the try that it is waiting for, which is the close's one time-out. The rest of the
+    // record, or the read's retries, would take four time-outs a read.
     uint32_t nClosed = ZQ_LYNSOR_E_UNKNOWN;
     const Seconds close = TimeOf([&] { nClosed = ZQ_LYNSOR_CloseDevice(handle); });
     EXPECT_OK(nClosed);
-    EXPECT_LT(close, 6s) << close.count() << " s";
+    EXPECT_LT(close, GetParam().limit) << close.count() << " s";
 
     reader.RestoreLink();
     EXPECT_OK(handle.Open());
 }
+
+INSTANTIATE_TEST_SUITE_P(Types, ClosingASilentReader,
+                         testing::Values(SilentStop{kOrdinaryType, 3.5s}, SilentStop{kSlowType, 13s}));
 
 }  // namespace

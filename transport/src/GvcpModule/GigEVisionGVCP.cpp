@@ -136,6 +136,8 @@ uint32_t CGigEVisionGVCP::Exchange(const char* pFunction, CGvcpCommand& command,
     const Deadline bound = Deadline::AfterMs(std::max(kMinCommandBoundMs, (nRetries + int64_t{1}) * AnswerWaitMs()));
     for (uint32_t nTry = 0; nTry <= nRetries && !bound.Expired(); ++nTry)
     {
+        if (nTry > 0 && m_bRetriesHeld)
+            break;
         if (!Send(pFunction, command))
             continue;
         const uint32_t nRet = pAnswer ? AwaitAnswer(command, *pAnswer, bound) : 0;

@@ -58,6 +58,8 @@ public:
     uint32_t GetGvcpTimeout() const { return m_nCmdTimeout; }
     uint32_t SetRetryTimes(uint32_t nRetries);
     uint32_t GetRetryTimes() const { return m_nRetryTimes; }
+    /// Held, retries are not sent, not even those of the exchange that is under way. Any thread may call it.
+    void HoldRetries(bool bHold) { m_bRetriesHeld = bHold; }
     /// Only kept: a pending wait goes by the time that each acknowledge announces, within the bound of its command.
     void SetPendingTimeout(uint32_t nTimeoutMs) { m_nPendingTimeout = nTimeoutMs; }
 
@@ -233,6 +235,7 @@ private:
 
     std::atomic<uint32_t> m_nCmdTimeout{500};
     std::atomic<uint32_t> m_nRetryTimes{3};
+    std::atomic<bool> m_bRetriesHeld{false};
     std::atomic<uint32_t> m_nExitedWriteCount{0};
     std::atomic<bool> m_bPending{false};
 

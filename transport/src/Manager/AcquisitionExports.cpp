@@ -28,9 +28,12 @@ uint32_t ZQ_GIGE_StopAcquisition(void* handle)
     return WithHandle(handle, &Manager::GiGEVision_StopAcquisition);
 }
 
-uint32_t ZQ_GIGE_SetFastQuit(void* handle, uint32_t bFastQuit)
+uint32_t ZQ_GIGE_SetFastQuit(void* handle, uint32_t nFastQuit)
 {
-    return WithHandle(handle, &Manager::SetFastQuit, bFastQuit);
+    // The command that holds the handle's lock may be waiting for a device that has gone.
+    if (nFastQuit & ZQ_GIGE_FAST_QUIT_TEARDOWN)
+        WithUnlockedHandle(handle, &Manager::AnnounceTeardown);
+    return WithHandle(handle, &Manager::SetFastQuit, nFastQuit);
 }
 
 uint32_t ZQ_GIGE_SetImageNodeNum(void* handle, uint32_t nCount)

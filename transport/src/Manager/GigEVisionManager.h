@@ -98,6 +98,9 @@ public:
     uint32_t GiGEVision_StopAcquisition();
     /// ZQ_GIGE_FAST_QUIT_* bits.
     uint32_t SetFastQuit(uint32_t nFastQuit);
+    /// Ahead of SetFastQuit with the teardown bit, without the handle's lock: a command that holds it, such as a read
+    /// of the settings record, then sends no further retries, and its time-out counts as the teardown's.
+    uint32_t AnnounceTeardown();
     uint32_t GetNetTransInfo(ZQ_GIGE_NET_TRANS_INFO* pstInfo) const;
     uint32_t RegisterTriggerCallback(ZQ_GIGE_TriggerCallBack pfnCallBack, void* pUser);
 
@@ -192,13 +195,13 @@ private:
     template <typename Command, typename Instead>
     uint32_t DeviceCommand(const Command& command, const Instead& instead)
     {
-        const bool bTeardown = m_bTeardown;
+        const bool bTeardown = m_bTeardown || m_bTeardownAnnounced;
         if (bTeardown && m_bDeviceSilent)
             return instead();
         const uint32_t nRet = command();
         if (nRet != ZQ_LYNSOR_E_NET_EXCHANGE)
             SetDeviceSilent(false);
-        else if (bTeardown)
+        else if (bTeardown || m_bTeardownAnnounced)
             SetDeviceSilent(true);
         return nRet;
     }
@@ -282,6 +285,7 @@ private:
     // The connection.
     bool m_bConnected = false;
     std::atomic<bool> m_bTeardown{false};
+    std::atomic<bool> m_bTeardownAnnounced{false};  // Set without the handle's lock, cleared with it.
     // A command of a teardown went unanswered, and none has been answered since.
     std::atomic<bool> m_bDeviceSilent{false};
     uint32_t m_nRetryTimes = 0;                          // The count for after the teardown.

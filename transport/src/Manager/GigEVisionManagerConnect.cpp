@@ -242,8 +242,20 @@ uint32_t CGigEVisionManager::StopFileAccess()
     return m_pFileAccess->Stop(!IsSilentTeardown());
 }
 
+uint32_t CGigEVisionManager::AnnounceTeardown()
+{
+    m_bTeardownAnnounced = true;
+    m_pGvcp->HoldRetries(true);
+    return 0;
+}
+
 void CGigEVisionManager::SetTeardown(bool bTeardown)
 {
+    if (!bTeardown)
+    {
+        m_bTeardownAnnounced = false;
+        m_pGvcp->HoldRetries(false);
+    }
     if (m_bTeardown.exchange(bTeardown) == bTeardown)
         return;
     if (bTeardown)
