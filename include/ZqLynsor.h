@@ -760,7 +760,8 @@ uint32_t ZQ_LYNSOR_StopGrabbing(void* handle);
  *                           channel and fills them in turn, so a frame is valid until as many further frames have
  *                           been polled, by any thread, as the device has channels, or until the next start.
  * @param[out] pstFrameInfo  Need not be initialised. When no frame came, whatever the reason, it points to empty lists,
- *                           which live as long as the process.
+ *                           which live as long as the process and which every handle shares. Nothing writes them:
+ *                           ZQ_LYNSOR_GetAlgorithmResult refuses such a record.
  * @param      nTimeoutMs    0 only looks; ZQ_LYNSOR_INFINITE waits without limit.
  * @retval ZQ_LYNSOR_E_NODATA  No frame came in time, fast quit is set, or grabbing was stopped meanwhile.
  * @return A failure of the waybill algorithm is returned too; the frame is delivered all the same.
@@ -1064,7 +1065,8 @@ uint32_t ZQ_LYNSOR_SetAlgorithmEnable(void* handle, uint32_t nAlgorithmMask);
  * Runs the algorithm on one frame, whether it is enabled or not, and writes the frame's waybill list. Here only event
  * 50004 is cut by the device's boxes. The images are valid until the next call of this function on the handle.
  *
- * @retval ZQ_LYNSOR_E_PARAMETER  The frame is not a JPEG.
+ * @retval ZQ_LYNSOR_E_PARAMETER  The frame is not a JPEG; or any of the record's lists is one of the empty lists of a
+ *                                poll that brought no frame, whatever the mask: nothing is written.
  * @retval ZQ_LYNSOR_E_CODEC      It cannot be decoded, or is not of the size that the record says.
  * @retval ZQ_LYNSOR_E_RESOURCE   It has more than 256 megapixels, or memory ran out.
  * @retval ZQ_LYNSOR_E_UNKNOWN    A code or box is out of range, or keys contradict each other.

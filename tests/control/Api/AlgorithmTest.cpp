@@ -1,5 +1,8 @@
 // When the waybill step runs. What it makes of a picture is tested with the algorithm.
 #include "control/Api/Belt.h"
+#include "support/OfflineHandle.h"
+
+#include <cstring>
 
 namespace {
 
@@ -48,6 +51,59 @@ TEST_F(AlgorithmControl, APollReportsAFailedStepWithTheFrameDelivered)
     const PolledFrame frame = m_handle.Poll();
     ASSERT_EQ(frame.nStatus, ZQ_LYNSOR_E_CODEC);
     EXPECT_TRUE(IsNumberedParcel(frame));
+}
+
+bool SameBytes(const auto& a, const auto& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST_F(AlgorithmControl, NothingWritesTheEmptyListsOfARefusedPoll)
+{
+    ASSERT_OK(ZQ_LYNSOR_SetAlgorithmEnable(m_handle, ALGORITHM_TYPE_WAYBILL));
+    ASSERT_OK(m_handle.Grab());
+    PolledFrame frame = NextFrame();
+    ASSERT_EQ(Waybills(frame), 1u);
+    const FrameInfo good = frame.info;
+    const sim::Bytes image = frame.Image();
+    const ZQ_LYNSOR_CODEREADER_WAYBILL_LIST goodWaybills = *good.pstWaybillList;
+
+    // The record keeps the last frame's fields; only its lists are now the empty ones.
+    ASSERT_EQ(ZQ_LYNSOR_GetOneFrameTimeoutForCodeReader(m_handle, &frame.pImage, &frame.info, 0), ZQ_LYNSOR_E_NODATA);
+    const FrameInfo empty = frame.info;
+    EXPECT_EQ(ZQ_LYNSOR_GetAlgorithmResult(m_handle, frame.pImage, &frame.info, ALGORITHM_TYPE_WAYBILL),
+              ZQ_LYNSOR_E_PARAMETER);
+    EXPECT_TRUE(SameBytes(frame.info, empty));
+
+    // One of them is enough for a refusal.
+    const std::function<void(FrameInfo&)> borrowOne[] = {
+        [&](FrameInfo& r) { r.pstWaybillList = empty.pstWaybillList; },
+        [&](FrameInfo& r) { r.pstCodeList = empty.pstCodeList; },
+        [&](FrameInfo& r) { r.pstOcrList = empty.pstOcrList; },
+        [&](FrameInfo& r) { r.pstAgvInfo = empty.pstAgvInfo; },
+    };
+    for (const auto& borrow : borrowOne)
+    {
+        FrameInfo mixed = good;
+        borrow(mixed);
+        EXPECT_EQ(ZQ_LYNSOR_GetAlgorithmResult(m_handle, frame.pImage, &mixed, ALGORITHM_TYPE_WAYBILL),
+                  ZQ_LYNSOR_E_PARAMETER);
+    }
+    EXPECT_TRUE(SameBytes(*good.pstWaybillList, goodWaybills));
+
+    // Another handle's refused poll is handed the same lists, after the first handle and its images are gone.
+    ASSERT_OK(m_handle.Destroy());
+    const OfflineHandle other;
+    PolledFrame elsewhere;
+    ASSERT_EQ(ZQ_LYNSOR_GetOneFrameTimeoutForCodeReader(other, &elsewhere.pImage, &elsewhere.info, 0),
+              ZQ_LYNSOR_E_CALLORDER);
+    EXPECT_EQ(elsewhere.info.pstCodeList->nCodeNum, 0u);
+    const ZQ_LYNSOR_CODEREADER_WAYBILL_LIST& waybills = *elsewhere.info.pstWaybillList;
+    EXPECT_EQ(waybills.nWaybillNum, 0u);
+    if (const ZQ_LYNSOR_WAYBILL_INFO& label = waybills.stWaybill[0]; waybills.nWaybillNum != 0)
+    {
+        EXPECT_NE(sim::Bytes(label.pImage, label.pImage + label.nImageLen), image);  // Freed by now.
+    }
 }
 
 TEST_F(AlgorithmControl, KeysLastAsLongAsTheAlgorithmIsEnabled)

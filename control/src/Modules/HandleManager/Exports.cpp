@@ -65,7 +65,7 @@ uint32_t WithHandle(void* handle, Required pointers, Operation operation, Args..
 void PointToNoResults(ZQ_LYNSOR_CODEREADER_FRAME_INFO* pstFrameInfo)
 {
     if (pstFrameInfo)
-        ResultAreas::None().AttachTo(*pstFrameInfo);
+        ResultAreas::AttachNoneTo(*pstFrameInfo);
 }
 
 }  // namespace

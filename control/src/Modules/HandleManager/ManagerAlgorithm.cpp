@@ -103,6 +103,11 @@ uint32_t Manager::SetAlgorithmEnable(uint32_t nAlgorithmMask)
 
 uint32_t Manager::GetAlgorithmResult(unsigned char* pImage, FrameInfo* pstFrame, uint32_t nAlgorithmMask)
 {
+    if (ResultAreas::PointsToNone(*pstFrame))
+    {
+        ZQ_LOG_ERROR(m_strDevID, "Param Error: the record is that of a poll that brought no frame");
+        return ZQ_LYNSOR_E_PARAMETER;
+    }
     if (!NamesWaybill(nAlgorithmMask))
         return ZQ_LYNSOR_OK;
 

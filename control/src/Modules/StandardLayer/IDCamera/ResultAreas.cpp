@@ -11,10 +11,26 @@ void ResultAreas::AttachTo(ZQ_LYNSOR_CODEREADER_FRAME_INFO& frame)
     frame.pstAgvInfo = &stAgv;
 }
 
-ResultAreas& ResultAreas::None()
+namespace {
+
+ResultAreas& None()
 {
-    static ResultAreas areas;  // Zero pages until someone writes them.
+    static ResultAreas areas;  // Zero pages, and nothing writes them.
     return areas;
+}
+
+}  // namespace
+
+void ResultAreas::AttachNoneTo(ZQ_LYNSOR_CODEREADER_FRAME_INFO& frame)
+{
+    None().AttachTo(frame);
+}
+
+bool ResultAreas::PointsToNone(const ZQ_LYNSOR_CODEREADER_FRAME_INFO& frame)
+{
+    const ResultAreas& none = None();
+    return frame.pstWaybillList == &none.stWaybills || frame.pstCodeList == &none.stCodes ||
+           frame.pstOcrList == &none.stOcr || frame.pstAgvInfo == &none.stAgv;
 }
 
 void ResultAreas::CopyUsed(const ZQ_LYNSOR_CODEREADER_FRAME_INFO& frame)

@@ -16,9 +16,13 @@ struct ResultAreas
     /// Copies a frame's results. The code entries beyond its count, nearly all of the 1.4 MB, are left as they are.
     void CopyUsed(const ZQ_LYNSOR_CODEREADER_FRAME_INFO& frame);
 
-    /// Lists that nothing fills, for a record that no frame came into. They serve every handle and outlive them all,
-    /// so that such a record stays valid after its handle is gone.
-    static ResultAreas& None();
+    /// Points the record to lists that nothing fills, for a record that no frame came into. They serve every handle
+    /// and outlive them all, so that such a record stays valid after its handle is gone.
+    static void AttachNoneTo(ZQ_LYNSOR_CODEREADER_FRAME_INFO& frame);
+
+    /// Whether any of the record's lists is one of those: then nothing may write through the record, or every
+    /// handle's next refused poll would show what was written, and point into a buffer of the writer's.
+    static bool PointsToNone(const ZQ_LYNSOR_CODEREADER_FRAME_INFO& frame);
 };
 
 /// Result areas for the application's eyes: zero wherever the present frame has nothing, at the cost of what it has.
