@@ -100,42 +100,59 @@ TEST_F(FileChannel, OddAnswersKeepTheStreamInStep)
     EXPECT_EQ(port.Connections(), 1u);
 }
 
-TEST_F(FileChannel, BytesThatFitNoRequestCostTheNextReadANewConnectionOnly)
+TEST_F(FileChannel, BytesThatFitNoRequestCostTheReadThatMeetsThemANewConnectionOnly)
 {
-    const auto answerToNoRequest = Fault::Rewrite([](Bytes& answer) {
-        const Bytes stranger = CPacket(Copy(Slice(answer, 0, 12)))
-                                   .Be32(4, 8)
-                                   .Be16(10, static_cast<uint16_t>(Be16(answer, 10) + 1000))
-                                   .Take();
-        answer.insert(answer.end(), stranger.begin(), stranger.end());
+    const auto answerToNoRequest = [](Bytes& answer) {
+        answer = CPacket(Copy(Slice(answer, 0, 12)))
+                     .Be32(4, 8)
+                     .Be16(10, static_cast<uint16_t>(Be16(answer, 10) + 1000))
+                     .Take();
         answer.resize(answer.size() + 8);
-    });
+    };
     const struct
     {
         const char* pName;
-        Fault fault;
-    } cases[] = {
-        {"a length beyond any block", StrayBytes(4096)},
-        {"id 0", StrayBytes(64, 0)},
+        Fault::Edit stray;
+    } kinds[] = {
+        {"a length beyond any block", [](Bytes& bytes) { bytes.assign(4096, 0xEE); }},
+        {"id 0", [](Bytes& bytes) { bytes.assign(64, 0); }},
         {"an id never used", answerToNoRequest},
     };
-    unsigned nConnections = 1;
-    for (const auto& [pName, fault] : cases)
+    // Behind an answer they wait before the next request goes out; in front of one they come behind the request.
+    const struct
     {
-        SCOPED_TRACE(pName);
-        const Bytes data = Pattern(1000, ++nConnections);
-        Bytes back(data.size());
-        port.Inject(fault.On(cmd::kReadMem));
-        EXPECT_EQ(Write(data), 0u);
-        EXPECT_EQ(Read(back), 0u);
-        EXPECT_TRUE(back == data);
+        const char* pName;
+        std::function<Fault(Fault::Edit)> place;
+    } places[] = {
+        {"behind",
+         [](Fault::Edit stray) {
+             return Fault::Rewrite([stray](Bytes& answer) {
+                 Bytes bytes = answer;
+                 stray(bytes);
+                 answer.insert(answer.end(), bytes.begin(), bytes.end());
+             });
+         }},
+        {"in front", Fault::Decoy},
+    };
+    unsigned nConnections = 1;
+    for (const auto& [pPlace, place] : places)
+    {
+        for (const auto& [pName, stray] : kinds)
+        {
+            SCOPED_TRACE(std::string(pPlace) + ": " + pName);
+            const Bytes data = Pattern(1000, ++nConnections);
+            Bytes back(data.size());
+            port.Inject(place(stray).On(cmd::kReadMem));
+            EXPECT_EQ(Write(data), 0u);
+            EXPECT_EQ(Read(back), 0u);
+            EXPECT_TRUE(back == data);
 
-        // Whether the bytes wait before the next request goes out or come behind it, that read is exact.
-        Bytes again(data.size());
-        EXPECT_EQ(Read(again), 0u);
-        EXPECT_TRUE(again == data);
-        ExpectRoundTrip(Pattern(100, nConnections));
-        EXPECT_EQ(port.Connections(), nConnections);
+            Bytes again(data.size());
+            EXPECT_EQ(Read(again), 0u);
+            EXPECT_TRUE(again == data);
+            ExpectRoundTrip(Pattern(100, nConnections));
+            EXPECT_EQ(port.Connections(), nConnections);
+        }
     }
 }
 
