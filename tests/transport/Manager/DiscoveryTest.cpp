@@ -194,14 +194,23 @@ TEST_F(Discovery, RescuesAReaderFromAForeignSubnet)
     EXPECT_EQ(TransportHandle().Connect(reader), 0u);
 }
 
-TEST_F(Discovery, ForceIpJudgesTheAnswerByItsSender)
+/// The device's refusal, behind a successful acknowledge of a discovery from the same address: taken for the answer,
+/// the acknowledge would say that the device stayed where it was.
+Fault RefusalBehindADiscoveryAck()
+{
+    Fault fault = Fault::Refuse(status::kAccessDenied);
+    fault.effect.decoy = [](Bytes& answer) { answer[0] = 0, answer[1] = 0, answer[3] = cmd::kDiscovery + 1; };
+    return fault;
+}
+
+TEST_F(Discovery, ForceIpJudgesTheAnswerByItsSenderAndItsKind)
 {
     CReader reader;
     const std::pair<Fault, uint32_t> cases[] = {
         {Fault::Refuse(status::kAccessDenied), ZQ_LYNSOR_E_GEV_ACCESS_DENIED},
         {Fault::Impostor([](Bytes& answer) { answer[0] = 0x80; }), 0},
         {Fault::Impostor([](Bytes&) {}), ZQ_LYNSOR_E_PARAMETER},
-        {Fault::Decoy([](Bytes& answer) { answer[3] = 0x03; }), 0},
+        {RefusalBehindADiscoveryAck(), ZQ_LYNSOR_E_GEV_ACCESS_DENIED},
     };
     uint8_t nLast = 200;
     for (const auto& [fault, nExpected] : cases)
