@@ -35,10 +35,9 @@ public:
 
     /// Logs the camera settings once, on a thread of its own.
     uint32_t RecordNeedInfo();
-    /// From a stop or a close on, the record ends at its first read that the device leaves unanswered.
-    void EndRecordAtSilence() { m_bTornDown = true; }
-    /// Waits for the record to end, which it does early as EndRecordAtSilence says.
-    void StopRecordThread();
+    /// Waits for the record to end. In a close, a device that has fallen silent answers none of its reads, and they
+    /// return at once after the first that it leaves unanswered.
+    void StopRecordThread() { m_recordThread.Join(); }
 
     void SetGrabbing(bool bGrabbing) { m_bGrabbing = bGrabbing; }
     bool IsGrabbing() const { return m_bGrabbing; }
@@ -229,7 +228,6 @@ private:
     bool m_bIgnoreCache = false;
     std::atomic<bool> m_bGrabbing = false;
     CAlignedBuffer m_unzipped;
-    std::atomic<bool> m_bTornDown = false;  ///< A stop or a close has begun since the record started.
     CThread m_recordThread;
 };
 

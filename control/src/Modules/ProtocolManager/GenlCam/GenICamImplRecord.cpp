@@ -11,9 +11,7 @@ namespace {
 class CSettingsRecorder
 {
 public:
-    CSettingsRecorder(CGenICam& features, const std::string& deviceId, const std::atomic<bool>& bTornDown)
-        : m_features(features), m_deviceId(deviceId), m_bTornDown(bTornDown)
-    {}
+    CSettingsRecorder(CGenICam& features, const std::string& deviceId) : m_features(features), m_deviceId(deviceId) {}
 
     void RecordThreadProc();
 
@@ -36,8 +34,6 @@ private:
         return nRet;
     }
 
-    void NoteFailure(uint32_t nRet) { m_bGivenUp = m_bGivenUp || (nRet == ZQ_LYNSOR_E_NET_EXCHANGE && m_bTornDown); }
-
     template <typename... Arguments>
     void Log(LogLevel level, const char* pLine, Arguments... arguments)
     {
@@ -46,8 +42,6 @@ private:
 
     CGenICam& m_features;
     const std::string& m_deviceId;
-    const std::atomic<bool>& m_bTornDown;
-    bool m_bGivenUp = false;  ///< A stop or a close has begun, and the device has left a read unanswered.
 };
 
 using Integer = int32_t;
@@ -56,14 +50,13 @@ using Enumeration = uint32_t;
 template <typename Value>
 std::optional<Value> CSettingsRecorder::Record(const char* pName, const char* pValueLine, const char* pFailureLine)
 {
-    if (m_bGivenUp || !m_features.IsReadable(pName))
+    if (!m_features.IsReadable(pName))
         return std::nullopt;
 
     Value value{};
     if (const uint32_t nRet = Read(pName, value))
     {
         Log(kLogWarning, pFailureLine, nRet);
-        NoteFailure(nRet);
         return std::nullopt;
     }
     if (pValueLine)
@@ -105,7 +98,7 @@ void CSettingsRecorder::RecordBalanceRatio()
 {
     const auto selector = Record<Enumeration>("BalanceRatioSelector", nullptr,
                                               "[Record] Failed get BalanceRatioSelector value, nRet[%#x]");
-    if (!selector || m_bGivenUp)
+    if (!selector)
         return;
 
     Integer nRatio = 0;
@@ -117,7 +110,6 @@ void CSettingsRecorder::RecordBalanceRatio()
     {
         Log(kLogWarning, "[Record] Failed get BalanceRatio value, BalanceRatioSelector[%d], nRet[%#x]", *selector,
             nRet);
-        NoteFailure(nRet);
     }
     else
     {
@@ -130,25 +122,17 @@ void CSettingsRecorder::RecordBalanceRatio()
 uint32_t CGenICam::RecordNeedInfo()
 {
     m_recordThread.Join();  // A record that is still under way runs to its end.
-    m_bTornDown = false;
     if (m_recordThread.Start([this] { RecordThread(); }))
         return ZQ_LYNSOR_OK;
     ZQ_LOG_ERROR("", "Create Recore Thread failed");
     return ZQ_LYNSOR_E_RESOURCE;
 }
 
-/// A close does not wait for the rest of the record once the device has stopped answering.
-void CGenICam::StopRecordThread()
-{
-    EndRecordAtSilence();
-    m_recordThread.Join();
-}
-
 void CGenICam::RecordThread()
 {
     const auto nThreadId = static_cast<int32_t>(pthread_self());
     ZQ_LOG_INFO("", "RecordThread Start, ThreadId[%d]", nThreadId);
-    CSettingsRecorder(*this, m_deviceId, m_bTornDown).RecordThreadProc();
+    CSettingsRecorder(*this, m_deviceId).RecordThreadProc();
     ZQ_LOG_INFO("", "RecordThread End, ThreadId[%d]", nThreadId);
 }
 

@@ -196,8 +196,6 @@ uint32_t CStreamGrab::StopGrabbing(bool bSendStop)
 
 CStreamGrab::CTeardown::CTeardown(CStreamGrab& grab) : m_grab(grab)
 {
-    if (m_grab.m_pGenICam)
-        m_grab.m_pGenICam->EndRecordAtSilence();
     if (m_grab.m_nTeardowns++ == 0 && m_grab.m_pStream)
         m_grab.m_pStream->SetTeardown(true);
 }
