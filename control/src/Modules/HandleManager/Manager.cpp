@@ -16,7 +16,6 @@ uint32_t Manager::Init(const ZQ_LYNSOR_DEVICE_INFO& info, uint32_t nBusinessType
     m_strDevID = MakeDeviceId(info);
     m_general.Init();
 
-    m_nBusinessType = nBusinessType;
     m_pBusiness = CBussinessTypeFactory::Create(nBusinessType, m_gate);
     if (!m_pBusiness)
     {
@@ -69,15 +68,6 @@ uint32_t Manager::Require(State state, const char* pFunction) const
         break;
     }
     return ZQ_LYNSOR_E_CALLORDER;
-}
-
-/// Frames by callback or by poll are the code reader's.
-uint32_t Manager::RequireCodeReader(const char* pFunction) const
-{
-    if (m_nBusinessType == ZQ_LYNSOR_BUSINESS_CODE_READER)
-        return ZQ_LYNSOR_OK;
-    ZQ_LOG_AS(kLogError, pFunction, m_strDevID, "%s No Support, BusinessType[%d]", pFunction, m_nBusinessType);
-    return ZQ_LYNSOR_E_SUPPORT;
 }
 
 uint32_t Manager::RequireCallerOutside(CHandleGate::Kinds kinds, const char* pFunction) const

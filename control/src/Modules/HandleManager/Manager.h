@@ -127,7 +127,6 @@ private:
 
     uint32_t Require(State state, const char* pFunction) const;
     uint32_t RequireCallerOutside(CHandleGate::Kinds kinds, const char* pFunction) const;
-    uint32_t RequireCodeReader(const char* pFunction) const;
     uint32_t EndUpgrade();
     template <typename Method, typename... Args>
     uint32_t Forward(const char* pFunction, State state, Method pfnMethod, Args... args);
@@ -155,7 +154,6 @@ private:
     std::shared_mutex m_ungatedCalls;  ///< DeInit waits on it for the calls that run without the gate.
 
     std::string m_strDevID;
-    uint32_t m_nBusinessType = ZQ_LYNSOR_BUSINESS_CODE_READER;
     GeneralModule m_general;
     std::unique_ptr<CBussinessTypeBase> m_pBusiness;
 

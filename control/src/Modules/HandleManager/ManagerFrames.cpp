@@ -28,11 +28,7 @@ uint32_t Manager::PreparePollBuffers()
 uint32_t Manager::GetOneFrameTimeoutForCodeReader(unsigned char** ppImage, FrameInfo* pstFrame, uint32_t nTimeoutMs)
 {
     const auto entered = EnterUngated(State::Grabbing, __func__);
-    if (!entered)
-        return ZQ_LYNSOR_E_CALLORDER;
-    if (const uint32_t nRet = RequireCodeReader(__func__))
-        return nRet;
-    return Poll(__func__, std::nullopt, *ppImage, *pstFrame, nTimeoutMs);
+    return entered ? Poll(__func__, std::nullopt, *ppImage, *pstFrame, nTimeoutMs) : ZQ_LYNSOR_E_CALLORDER;
 }
 
 uint32_t Manager::MSC_GetOneFrameTimeoutForCodeReader(unsigned char** ppImage, FrameInfo* pstFrame, uint32_t nChannel,
@@ -41,8 +37,6 @@ uint32_t Manager::MSC_GetOneFrameTimeoutForCodeReader(unsigned char** ppImage, F
     const auto entered = EnterUngated(State::Grabbing, __func__);
     if (!entered)
         return ZQ_LYNSOR_E_CALLORDER;
-    if (const uint32_t nRet = RequireCodeReader(__func__))
-        return nRet;
     if (nChannel >= m_pBusiness->GetChannelCount())
     {
         ZQ_LOG_ERROR(m_strDevID, "MSC_GetOneFrameTimeoutForCodeReader Param Error");
@@ -86,8 +80,6 @@ uint32_t Manager::RegisterImageCallBackForCodeReader(ZQ_LYNSOR_ImageCallBack pfn
 {
     if (const uint32_t nRet = Require(State::OpenIdle, __func__))
         return nRet;
-    if (const uint32_t nRet = RequireCodeReader(__func__))
-        return nRet;
     if (!pfnCallBack)
         return ZQ_LYNSOR_E_PARAMETER;
 
@@ -98,8 +90,6 @@ uint32_t Manager::MSC_RegisterImageCallBackForCodeReader(uint32_t nChannel, ZQ_L
                                                          void* pUser)
 {
     if (const uint32_t nRet = Require(State::OpenIdle, __func__))
-        return nRet;
-    if (const uint32_t nRet = RequireCodeReader(__func__))
         return nRet;
     if (!pfnCallBack || nChannel >= ZQ_LYNSOR_MAX_CHANNELS)
         return ZQ_LYNSOR_E_PARAMETER;
