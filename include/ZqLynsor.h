@@ -853,6 +853,11 @@ uint32_t ZQ_LYNSOR_GetBoolValue(void* handle, const char* pName, bool* pbValue);
 uint32_t ZQ_LYNSOR_SetBoolValue(void* handle, const char* pName, bool bValue);
 
 uint32_t ZQ_LYNSOR_GetEnumValue(void* handle, const char* pName, ZQ_LYNSOR_ENUM_VALUE* pstValue);
+
+/**
+ * @retval ZQ_LYNSOR_E_GC_ARGUMENT  No entry has that value; ZQ_LYNSOR_GetEnumValue lists those there are. An entry
+ *                                  that the device does not offer at present gives ZQ_LYNSOR_E_GC_ACCESS.
+ */
 uint32_t ZQ_LYNSOR_SetEnumValue(void* handle, const char* pName, uint32_t nValue);
 
 /** @retval ZQ_LYNSOR_E_PARAMETER  No entry has that name; case counts. */

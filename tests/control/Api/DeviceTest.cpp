@@ -187,6 +187,8 @@ TEST(Device, FeaturesOfEveryTypeAndMemoryGoThereAndBack)
     ZQ_LYNSOR_ENUM_VALUE entry{};
     EXPECT_OK(ZQ_LYNSOR_SetEnumValue(handle, "ExposureAuto", 1));
     EXPECT_OK(ZQ_LYNSOR_SetEnumValueByString(handle, "ExposureAuto", "Once"));
+    EXPECT_EQ(ZQ_LYNSOR_SetEnumValue(handle, "ExposureAuto", 3), ZQ_LYNSOR_E_GC_ARGUMENT);
+    EXPECT_EQ(ZQ_LYNSOR_SetEnumValueByString(handle, "ExposureAuto", "once"), ZQ_LYNSOR_E_PARAMETER);
     EXPECT_OK(ZQ_LYNSOR_GetEnumValue(handle, "ExposureAuto", &entry));
     EXPECT_THAT(ValuesWritten(reader, reader.AddressOf("ExposureAuto")), ElementsAre(1, 2));
     EXPECT_EQ(entry.nCurValue, 2u);
