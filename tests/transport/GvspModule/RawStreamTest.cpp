@@ -214,9 +214,10 @@ TEST_F(RawStream, ReorderedAndRepeatedPacketsDoNoHarm)
         const sim::Fate fates[] = {sim::Fate::Overtaken, sim::Fate::Repeated, sim::Fate::Sent};
         return fates[packet.nPacketId % 3];
     });
-    for (const uint32_t bResend : {1, 0})
+    // Without resend nothing is asked for, so a quota that the gaps use up at once holds no packet back.
+    for (const auto& [bResend, nMaxResendPercent] : {std::pair{1u, 100u}, {0u, 0u}})
     {
-        ASSERT_EQ(ZQ_GIGE_SetResendEnable(m_handle, bResend, 100, 50), 0u);
+        ASSERT_EQ(ZQ_GIGE_SetResendEnable(m_handle, bResend, nMaxResendPercent, 50), 0u);
         Start();
         ASSERT_TRUE(m_stream->Send(Image(1)));
         ExpectWhole(1, Image(1).data);
