@@ -278,6 +278,7 @@ TEST_F(RawStream, RenumberedStreamGoesOnFromWhicheverPacketComesFirst)
     };
     m_param.nWidth = kRunWidth;
     m_stream->SetResentStatus(0);
+    ASSERT_EQ(ZQ_GIGE_SetResendEnable(m_handle, 1, 100, 10'000), 0u);  // A loaded machine can answer late.
     for (const auto& [pName, nFirstIdBefore, start, nCount, fExactShare] : cases)
     {
         const sim::Block asked = make(0)(nFirstIdBefore + 2);
