@@ -38,19 +38,11 @@ void CStreamChannel::SetFate(FateRule rule)
 
 bool CStreamChannel::Send(std::shared_ptr<const Block> block)
 {
-    if (Destination().nPort == 0)
-        return false;
-    {
-        const std::lock_guard lock(m_mutex);
-        m_history.push_front(block);
-        m_history.resize(std::min(m_history.size(), kHistoryBlocks));
-    }
-    Transmit(*block, 0, UINT32_MAX, false);
-    return true;
+    return SendFrom(std::move(block), 0);
 }
 
 bool CStreamChannel::SendRun(uint64_t nCount, std::chrono::microseconds period,
-                             const std::function<Block(uint64_t nId)>& make)
+                             const std::function<Block(uint64_t nId)>& make, RunStart start)
 {
     auto next = std::chrono::steady_clock::now();
     for (uint64_t i = 0; i < nCount; ++i)
@@ -58,10 +50,26 @@ bool CStreamChannel::SendRun(uint64_t nCount, std::chrono::microseconds period,
         next += period;
         std::this_thread::sleep_until(next);
         // Standard ids have 16 bits and skip 0.
-        const uint64_t nId = m_bExtendedIds ? i + 1 : i % 0xFFFF + 1;
-        if (!Send(make(nId)))
+        const uint64_t nId = m_bExtendedIds ? start.nFirstId + i : (start.nFirstId - 1 + i) % 0xFFFF + 1;
+        const uint32_t nFirstPacketId = i == 0 && start.bLeaderLost ? 1 : 0;
+        if (!SendFrom(std::make_shared<const Block>(make(nId)), nFirstPacketId))
             return false;
     }
+    return true;
+}
+
+/// The packets before the first one are lost at their first sending.
+bool CStreamChannel::SendFrom(std::shared_ptr<const Block> block, uint32_t nFirstPacketId)
+{
+    if (Destination().nPort == 0)
+        return false;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_history.push_front(block);
+        m_history.resize(std::min(m_history.size(), kHistoryBlocks));
+    }
+    m_nPacketsLost += nFirstPacketId;
+    Transmit(*block, nFirstPacketId, UINT32_MAX, false);
     return true;
 }
 

@@ -22,6 +22,13 @@ struct PacketOnWire
     bool bResent;
 };
 
+/// Where a run's count begins, and whether its first leader is lost on the way (a resend request still gets it).
+struct RunStart
+{
+    uint64_t nFirstId = 1;
+    bool bLeaderLost = false;
+};
+
 /**
  * A reader's stream channel: sends blocks to where the host's registers point, answers resend requests for the last
  * few, and fires test packets.
@@ -41,10 +48,11 @@ public:
     bool Send(std::shared_ptr<const Block> block);
     bool Send(Block block) { return Send(std::make_shared<const Block>(std::move(block))); }
 
-    /// Plays a device that triggers itself and counts its blocks from 1: sends make(id) for nCount ids, the first one
-    /// period from now and the others on the same beat. A second run is a device whose count was reset, as by a new
-    /// start or a change of trigger mode, without a pause in the stream. False as Send.
-    bool SendRun(uint64_t nCount, std::chrono::microseconds period, const std::function<Block(uint64_t nId)>& make);
+    /// Plays a device that triggers itself: sends make(id) for nCount ids from start.nFirstId on, the first one period
+    /// from now and the others on the same beat. A second run is a device whose count was reset, as by a new start or
+    /// a change of trigger mode, without a pause in the stream. False as Send.
+    bool SendRun(uint64_t nCount, std::chrono::microseconds period, const std::function<Block(uint64_t nId)>& make,
+                 RunStart start = {});
 
     /// The rule is asked for one packet at a time, resent ones included. An empty rule sends them all.
     void SetFate(FateRule rule);
@@ -67,6 +75,7 @@ public:
     uint64_t PacketsLost() const { return m_nPacketsLost; }
 
 private:
+    bool SendFrom(std::shared_ptr<const Block> block, uint32_t nFirstPacketId);
     Packetizer CurrentPacketizer() const;
     Endpoint Destination() const;
     Fate FateOf(const PacketOnWire& packet);

@@ -167,17 +167,21 @@ TEST_F(GvspReceiver, BlockIdsWrapSkipAndRestart)
         std::vector<uint64_t> sent;
         std::vector<uint64_t> delivered;
         uint64_t nLostFrames;
+        uint32_t nPeriodMs = 0;  ///< Between blocks; less than the receive time-out.
     } cases[] = {
         {{65534, 65535, 1}, {65534, 65535, 1}, 0},
         {{100, 103}, {100, 103}, 2},
         {{100, 99, 100, 101}, {100, 101}, 1},
         {{65535, 1, 65535}, {65535, 1}, 1},
         {{5, 3, 4, 6}, {5, 6}, 2},
+        {{100, 104, 100}, {100, 104}, 4},
         {{1, 2, 3, 1, 2}, {1, 2, 3, 1, 2}, 0},
+        {{100, 101, 102, 40, 41}, {100, 101, 102, 40, 41}, 0},
+        {{100, 101, 102, 103, 104, 105, 99, 100}, {100, 101, 102, 103, 104, 105, 99, 100}, 0, 20},
         {{100, kSilence, 1}, {100, 1}, 0xFFFF - 100},
         {{1, kSilence, 1}, {1}, 0},
     };
-    for (const auto& [sent, delivered, nLostFrames] : cases)
+    for (const auto& [sent, delivered, nLostFrames, nPeriodMs] : cases)
     {
         Configure();
         const uint64_t nLostBefore = Statistics().nNetLostFrame;
@@ -185,6 +189,7 @@ TEST_F(GvspReceiver, BlockIdsWrapSkipAndRestart)
         for (const uint64_t nId : sent)
         {
             nId == kSilence ? Pass(31) : FeedBlock(Image(nId));
+            Pass(nPeriodMs);
             std::ranges::copy(TakeIds(), std::back_inserter(ids));
         }
         EXPECT_EQ(ids, delivered) << testing::PrintToString(sent);

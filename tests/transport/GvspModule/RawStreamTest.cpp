@@ -7,8 +7,10 @@
 #include "support/ProcessUsage.h"
 #include "support/TransportHandle.h"
 
+#include <cmath>
 #include <future>
 #include <gmock/gmock.h>
+#include <set>
 #include <sys/resource.h>
 
 namespace {
@@ -212,9 +214,10 @@ TEST_F(RawStream, ReorderedAndRepeatedPacketsDoNoHarm)
         const sim::Fate fates[] = {sim::Fate::Overtaken, sim::Fate::Repeated, sim::Fate::Sent};
         return fates[packet.nPacketId % 3];
     });
-    for (const uint32_t bResend : {1, 0})
+    // Without resend nothing is asked for, so a quota that the gaps use up at once holds no packet back.
+    for (const auto& [bResend, nMaxResendPercent] : {std::pair{1u, 100u}, {0u, 0u}})
     {
-        ASSERT_EQ(ZQ_GIGE_SetResendEnable(m_handle, bResend, 100, 50), 0u);
+        ASSERT_EQ(ZQ_GIGE_SetResendEnable(m_handle, bResend, nMaxResendPercent, 50), 0u);
         Start();
         ASSERT_TRUE(m_stream->Send(Image(1)));
         ExpectWhole(1, Image(1).data);
@@ -242,6 +245,77 @@ TEST_F(RawStream, RenumberedStreamArrivesWhole)
     const auto statistics = Statistics();
     EXPECT_EQ(std::tie(statistics.nNetReceive, statistics.nNetLostFrame, statistics.nThrowInBufList),
               std::tuple(60, 0, 0));
+}
+
+/// Devices are re-armed without a pause, and do not always begin at 1 or keep their first leader. This one does not
+/// mark what it sends again, and repeats an answer of the old run when the new one is past its id.
+TEST_F(RawStream, RenumberedStreamGoesOnFromWhicheverPacketComesFirst)
+{
+    constexpr uint32_t kRunWidth = 640;
+    constexpr uint32_t kRunHeight = 480;
+    constexpr auto kPeriod = std::chrono::milliseconds(5);
+    constexpr uint64_t kBlocksBefore = 6;
+    constexpr uint64_t kBlocksBeforeTheLateAnswer = 150;
+    constexpr uint32_t kAskedPacketId = 3;
+    const struct
+    {
+        const char* pName;
+        uint64_t nFirstIdBefore;
+        sim::RunStart start;
+        uint64_t nCount;
+        double fExactShare;  ///< Of the frames after the first of the new run.
+    } cases[] = {
+        {"block 1 without its leader", 95, {1, true}, 200, 0.95},
+        {"a longer run", 95, {1, true}, 300, 0.95},
+        {"from block 40", 95, {40, false}, 200, 0.95},
+        {"the wrap, block 1 without its leader", 65530, {1, true}, 200, 1},
+    };
+
+    const auto make = [](uint64_t nRun) {
+        return [nRun](uint64_t nId) {
+            return sim::ImageBlock(nId, kRunWidth, sim::Pattern(kRunWidth * kRunHeight, nRun << 32 | nId));
+        };
+    };
+    m_param.nWidth = kRunWidth;
+    m_stream->SetResentStatus(0);
+    ASSERT_EQ(ZQ_GIGE_SetResendEnable(m_handle, 1, 100, 10'000), 0u);  // A loaded machine can answer late.
+    for (const auto& [pName, nFirstIdBefore, start, nCount, fExactShare] : cases)
+    {
+        const sim::Block asked = make(0)(nFirstIdBefore + 2);
+        m_stream->SetFate([nAskedId = asked.nId, bLost = false](const sim::PacketOnWire& packet) mutable {
+            const bool bLose = !bLost && packet.nBlockId == nAskedId && packet.nPacketId == kAskedPacketId;
+            bLost |= bLose;
+            return bLose ? sim::Fate::Lost : sim::Fate::Sent;
+        });
+        const auto nthId = [&](uint64_t i) { return (start.nFirstId - 1 + i) % 0xFFFF + 1; };
+        Start(kRunHeight, 8);
+        auto delivered = std::async(std::launch::async, [&] {
+            std::set<uint64_t> exact;
+            size_t nStray = 0;
+            for (Frame frame = Take(); frame.nStatus == 0; frame = Take())
+            {
+                const uint64_t nId = frame.info.nFrameNum;
+                const bool bWhole = frame.info.nLostPacketCount == 0;
+                if (bWhole && frame.data == make(1)(nId).data)
+                    exact.insert(nId);
+                else
+                    nStray += !bWhole || frame.data != make(0)(nId).data;
+                if (nId == nthId(nCount - 1))
+                    break;
+            }
+            exact.erase(start.nFirstId);
+            return std::pair(exact.size(), nStray);
+        });
+        ASSERT_TRUE(m_stream->SendRun(kBlocksBefore, kPeriod, make(0), {nFirstIdBefore}));
+        ASSERT_TRUE(m_stream->SendRun(kBlocksBeforeTheLateAnswer, kPeriod, make(1), start));
+        ASSERT_TRUE(m_stream->SendDatagram(sim::Packetizer().Packet(asked, kAskedPacketId)));
+        ASSERT_TRUE(m_stream->SendRun(nCount - kBlocksBeforeTheLateAnswer, kPeriod, make(1),
+                                      {nthId(kBlocksBeforeTheLateAnswer)}));
+        const auto [nExact, nStray] = delivered.get();
+        EXPECT_GE(nExact, static_cast<size_t>(std::ceil(fExactShare * static_cast<double>(nCount - 1)))) << pName;
+        EXPECT_EQ(nStray, 0u) << pName;
+        Stop();
+    }
 }
 
 TEST_F(RawStream, RestartClosesTheOpenBlockAsAnIncompleteFrame)

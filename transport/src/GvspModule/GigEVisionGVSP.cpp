@@ -87,7 +87,8 @@ void CGigEVisionGVSP::Stop()
     m_nBlockIdHigh = 0;
     m_nCurBlockId = 0;
     m_bIdle = false;
-    m_askedBlocks = {};
+    m_askedBlocks.Clear();
+    m_closedBlocks.Clear();
     m_stLastBlock = {};
     m_lstInterEvent.clear();
     m_bBufferTooSmallReported = false;

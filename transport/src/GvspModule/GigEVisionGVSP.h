@@ -1,13 +1,13 @@
 #pragma once
 
 #include "GvspModule/GvspBufferNode.h"
+#include "GvspModule/RecentBlocks.h"
 #include "NetModule/DatagramBatch.h"
 #include "common/CatchUp.h"
 #include "common/Event.h"
 #include "common/Mutex.h"
 #include "common/Thread.h"
 
-#include <array>
 #include <atomic>
 #include <mutex>
 
@@ -150,9 +150,10 @@ private:
     GVSP_BUFFER_NODE* SelectPacketNode();
     uint64_t BlockIdJump() const;
     bool BeginsNewRun() const;
+    uint64_t LateWindow() const;
     bool AnswersRequest() const;
+    bool AnswersAnyRequest() const;
     bool AnswersRecentRequest() const;
-    bool WasAsked(uint64_t nBlockId, bool bRecently) const;
     void CountDroppedBlock();
     void ProcessAfterBlock(uint64_t nJump);
     bool ProcessSameBlockPacket(GVSP_BUFFER_NODE& node);
@@ -165,7 +166,6 @@ private:
     bool RemoveFromLostPacketList(GVSP_BUFFER_NODE& node, uint32_t nPacketId);
     void RepeatRequests(GVSP_BUFFER_NODE& node, double fNow);
     void RequestResend(GVSP_BUFFER_NODE& node, const GVSP_LOST_RANGE& range);
-    void RememberRequest(uint64_t nBlockId, double fTime);
 
     // Nodes and the frame chain.
     GVSP_BUFFER_NODE* GetWritingNode(uint64_t nBlockId);
@@ -213,13 +213,8 @@ private:
     double m_fLastPacketTime = 0;
     bool m_bIdle = false;  ///< The stream has been silent for the receive time-out.
 
-    /// The last blocks that packets were asked for, newest first, with the time of the last request.
-    struct AskedBlock
-    {
-        uint64_t nBlockId = 0;
-        double fRequestTime = 0;
-    };
-    std::array<AskedBlock, 16> m_askedBlocks{};
+    CRecentBlocks m_askedBlocks;   ///< With the time of the last request.
+    CRecentBlocks m_closedBlocks;  ///< With the time of the close.
 
     /// What a block is taken to be until its own leader comes: the same as the one before.
     struct BlockDescription

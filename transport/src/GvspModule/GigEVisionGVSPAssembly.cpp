@@ -14,6 +14,10 @@ namespace {
 constexpr uint64_t kBlockIdPeriod = 0xFFFF;  // 16-bit ids skip 0.
 constexpr uint64_t kHalfBlockIdPeriod = 0x7FFF;
 
+/// Blocks do not overtake each other on a link, but a device that sends from more than one queue can let a block or
+/// two slip behind the next.
+constexpr uint64_t kSlippedBlocks = 2;
+
 }  // namespace
 
 uint32_t CGigEVisionGVSP::ParseGvspPacket(std::span<const uint8_t> datagram, double fNow)
@@ -266,7 +270,11 @@ GVSP_BUFFER_NODE* CGigEVisionGVSP::SelectPacketNode()
 /// - An answer to such a recent request is never a newer block, although after a new run the old run's answers have
 ///   higher ids than the current block.
 /// - Otherwise ids count around the 16-bit period: up to half of it ahead is a newer block, the blocks between are
-///   lost; up to half of it behind is an older block, which is dropped.
+///   lost; more than half of it behind, and less than all of it, is a newer block across the wrap.
+/// - Any other packet behind the current block is late, and dropped, while it lies within the late window or answers
+///   a request, however late. Further behind, it begins a new run at once, whatever packet it is: a re-armed device
+///   does not always begin at 1, and its first leader can be lost. That block is assembled from what comes, and what
+///   it misses is asked for where resend is on.
 /// - After a pause of the receive time-out, any id that answers no request is a newer block, since the device may have
 ///   restarted anywhere. An answer can come that late, and even when its frame has gone.
 uint64_t CGigEVisionGVSP::BlockIdJump() const
@@ -294,9 +302,25 @@ uint64_t CGigEVisionGVSP::BlockIdJump() const
         return nAhead > kBlockIdPeriod ? nAhead - kBlockIdPeriod : 0;
     }
     const uint64_t nBehind = m_nCurBlockId - nId;
+    const bool bNewRun = bRestart || (nBehind > LateWindow() && !AnswersAnyRequest());
     if (nBehind >= kBlockIdPeriod)
-        return bRestart ? 1 : 0;
-    return bRestart || nBehind > kHalfBlockIdPeriod ? kBlockIdPeriod - nBehind : 0;
+        return bNewRun ? 1 : 0;
+    if (bRestart || nBehind > kHalfBlockIdPeriod)
+        return kBlockIdPeriod - nBehind;
+    return bNewRun ? 1 : 0;
+}
+
+/// How far behind the current block a packet may still be one of the stream's late ones.
+///
+/// Packets of a block that waits for them, and answers, are known by their block ids. Any other late packet belongs to
+/// a block closed while its packets can still be on their way, or to one between those that never came. They can be on
+/// their way for as long as a closed block waits for them, or for the receive time-out if that is longer: the silence
+/// rule already takes a stream's packets to lag no more than that. The window reaches back to the oldest of the blocks
+/// closed within that time, and kSlippedBlocks further.
+uint64_t CGigEVisionGVSP::LateWindow() const
+{
+    const double fOnTheirWay = std::max(m_nGvspTimeout, m_nResendTimeout);
+    return m_nCurBlockId - m_closedBlocks.Lowest(m_nCurBlockId, m_fNow - fOnTheirWay) + kSlippedBlocks;
 }
 
 bool CGigEVisionGVSP::BeginsNewRun() const
@@ -305,32 +329,30 @@ bool CGigEVisionGVSP::BeginsNewRun() const
     return bLeaderOfBlockOne && !m_bIdle && !AnswersRecentRequest();
 }
 
-/// Not every device marks its answers. After a pause, a leader of block 1 is the start of a stream all the same.
+/// After a pause, a leader of block 1 is the start of a stream all the same.
 bool CGigEVisionGVSP::AnswersRequest() const
 {
-    if (m_stPacket.nStatus == gvsp::kStatusResent)
-        return true;
     const bool bFirstOfAStream = m_stPacket.nBlockId == 1 && m_stPacket.nPacketId == 0;
-    return !bFirstOfAStream && WasAsked(m_stPacket.nBlockId, false);
+    return m_stPacket.nStatus == gvsp::kStatusResent || (!bFirstOfAStream && AnswersAnyRequest());
 }
 
-bool CGigEVisionGVSP::AnswersRecentRequest() const
+/// Not every device marks its answers, and they can come after their frame has gone.
+bool CGigEVisionGVSP::AnswersAnyRequest() const
 {
-    return m_stPacket.nStatus == gvsp::kStatusResent || WasAsked(m_stPacket.nBlockId, true);
+    return m_stPacket.nStatus == gvsp::kStatusResent || m_askedBlocks.Contains(m_stPacket.nBlockId);
 }
 
 /// Recently means within the time that a frame waits for its answers.
-bool CGigEVisionGVSP::WasAsked(uint64_t nBlockId, bool bRecently) const
+bool CGigEVisionGVSP::AnswersRecentRequest() const
 {
-    const auto it = std::ranges::find(m_askedBlocks, nBlockId, &AskedBlock::nBlockId);
-    return it != m_askedBlocks.end() && (!bRecently || m_fNow < it->fRequestTime + m_nResendTimeout);
+    return m_stPacket.nStatus == gvsp::kStatusResent ||
+           m_askedBlocks.Contains(m_stPacket.nBlockId, m_fNow - m_nResendTimeout);
 }
 
 /// A block whose leader comes when the stream is past it is lost as a whole. An answer to a request is not a block.
 void CGigEVisionGVSP::CountDroppedBlock()
 {
-    const bool bAnswer = m_stPacket.nStatus == gvsp::kStatusResent || WasAsked(m_stPacket.nBlockId, false);
-    if (m_stPacket.nFormat == gvsp::kFormatLeader && !bAnswer)
+    if (m_stPacket.nFormat == gvsp::kFormatLeader && !AnswersAnyRequest())
         ++m_stStatistics.nNetLostFrame;
 }
 

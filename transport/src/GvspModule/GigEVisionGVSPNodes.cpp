@@ -146,6 +146,7 @@ void CGigEVisionGVSP::OutputOneBlock()
 {
     ZQ_LOG_TRACE(m_chDevID, "Commit Buffer: %p", BufferOf(*m_pWritingNode));
     m_pWritingNode->block.fCommitTime = m_fNow;
+    m_closedBlocks.Remember(m_pWritingNode->block.nBlockId, m_fNow);
     m_frameChain.push_back(m_pWritingNode);
     m_pWritingNode = nullptr;
 }

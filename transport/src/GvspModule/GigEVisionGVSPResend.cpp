@@ -5,8 +5,6 @@
 #include "common/Clock.h"
 #include "common/Log.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr int kResendPeriodMs = 10;
@@ -50,20 +48,9 @@ void CGigEVisionGVSP::RequestResend(GVSP_BUFFER_NODE& node, const GVSP_LOST_RANG
         return;
     const GVSP_RESEND_REQUEST request{node.block.nBlockId, range.nStartId, range.nRequestEndId, 0};
     m_pfnLostCallback(&request, m_pLostCallbackUser);
-    RememberRequest(node.block.nBlockId, static_cast<double>(range.nRequestTime));
+    // Answers can come after their frame has gone, and the receiver must still know them for what they are.
+    m_askedBlocks.Remember(node.block.nBlockId, static_cast<double>(range.nRequestTime));
     node.block.nRequestResendPacketCount += range.Count();
-}
-
-/// Answers can come after their frame has gone, and the receiver must still know them for what they are.
-void CGigEVisionGVSP::RememberRequest(uint64_t nBlockId, double fTime)
-{
-    auto it = std::ranges::find(m_askedBlocks, nBlockId, &AskedBlock::nBlockId);
-    if (it == m_askedBlocks.end())
-    {
-        std::shift_right(m_askedBlocks.begin(), m_askedBlocks.end(), 1);
-        it = m_askedBlocks.begin();
-    }
-    *it = {nBlockId, fTime};
 }
 
 void CGigEVisionGVSP::ResendLostPackets(double fNow)
