@@ -105,6 +105,9 @@ struct GvcpAnswer
     uint16_t Id() const { return At(6).U16Be(); }
 };
 
+/// A write of 0 to the privilege register, which may be repeated: a holder that has gone gives nothing back twice.
+bool ReleasesPrivilege(const CGvcpCommand& command);
+
 /// The answer code that acknowledges a command of this code.
 constexpr uint16_t AcknowledgeCode(uint16_t nCommandCode)
 {
