@@ -40,6 +40,17 @@ struct Line
     Seconds limit;  ///< For a stop and a close together.
 };
 
+std::string NameOf(const testing::TestParamInfo<Line>& info)
+{
+    return std::string(info.param.bRaw ? "RawStream" : "ResultChannel") +
+           (info.param.nDeviceType == kSlowType ? "Slow" : "");
+}
+
+const Line kResultChannel{false, kOrdinaryType, 3s};
+const Line kRawStream{true, kOrdinaryType, 3s};
+const Line kSlowResultChannel{false, kSlowType, 13s};
+const Line kSlowRawStream{true, kSlowType, 13s};
+
 /// A reader whose results come over the result channel, or in its raw stream.
 class Belt : public testing::TestWithParam<Line>
 {
@@ -155,9 +166,32 @@ TEST_P(LosingOneAnswer, OfAnyTeardownCommandCostsNeitherTheStopNorTheCloseNorThe
     EXPECT_TRUE(DeliversAResult(static_cast<uint32_t>(teardown.size() + 1)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, LosingOneAnswer,
-                         testing::Values(Line{false, kOrdinaryType, 3s}, Line{true, kOrdinaryType, 3s},
-                                         Line{false, kSlowType, 13s}, Line{true, kSlowType, 13s}));
+INSTANTIATE_TEST_SUITE_P(, LosingOneAnswer,
+                         testing::Values(kResultChannel, kRawStream, kSlowResultChannel, kSlowRawStream), NameOf);
+
+using AnsweringLate = Belt;
+
+TEST_P(AnsweringLate, AndLosingAnAnswerStillStopsAndCloses)
+{
+    Grab();
+    // Each answer comes after more than a quarter of the time-out, so a lost one's repeats meet the late answers of
+    // those before them.
+    reader.Inject(Fault::DropAnswer().On(cmd::kWriteReg).At(reader.AddressOf("AcquisitionStop")));
+    reader.Inject(Fault::Delay(200ms).Always());
+
+    EXPECT_OK(ZQ_LYNSOR_StopGrabbing(handle));
+    EXPECT_FALSE(reader.IsAcquiring());
+    ZQ_LYNSOR_INT_VALUE_EX width{};
+    EXPECT_OK(ZQ_LYNSOR_GetIntValue(handle, "Width", &width));
+    EXPECT_OK(ZQ_LYNSOR_CloseDevice(handle));
+    EXPECT_EQ(reader.Privilege(), 0u);
+
+    reader.Control().ClearFaults();
+    Grab();
+    EXPECT_TRUE(DeliversAResult(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(, AnsweringLate, testing::Values(kResultChannel, kRawStream), NameOf);
 
 using OnALossyLine = Belt;
 
@@ -186,7 +220,6 @@ TEST_P(OnALossyLine, ThirtyCyclesOfOpenReadWriteStartStopAndCloseSucceedInEveryC
     RecordProperty("LostInTeardowns", static_cast<int>(nLostInTeardowns));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, OnALossyLine,
-                         testing::Values(Line{false, kOrdinaryType, 3s}, Line{true, kOrdinaryType, 3s}));
+INSTANTIATE_TEST_SUITE_P(, OnALossyLine, testing::Values(kResultChannel, kRawStream), NameOf);
 
 }  // namespace
