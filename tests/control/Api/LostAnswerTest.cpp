@@ -169,6 +169,25 @@ TEST_P(LosingOneAnswer, OfAnyTeardownCommandCostsNeitherTheStopNorTheCloseNorThe
 INSTANTIATE_TEST_SUITE_P(, LosingOneAnswer,
                          testing::Values(kResultChannel, kRawStream, kSlowResultChannel, kSlowRawStream), NameOf);
 
+TEST(LosingOneAnswerOfACommandUnderWay, CostsTheCloseNothing)
+{
+    CReader reader;
+    ReaderHandle handle(reader);
+    std::atomic<bool> bAsked = false;
+    Fault lost = Fault::DropAnswer().On(cmd::kReadReg).At(reader.AddressOf("UserSetCurrent"));
+    lost.effect.call = [&] { bAsked = true; };
+    reader.Inject(lost);
+    ASSERT_OK(handle.Open());
+    ASSERT_TRUE(Eventually([&] { return bAsked.load(); }));
+
+    // The record of the settings waits for the lost answer as the close begins.
+    EXPECT_OK(ZQ_LYNSOR_CloseDevice(handle));
+    EXPECT_EQ(reader.Privilege(), 0u) << "Released, not left to expire.";
+    EXPECT_EQ(reader.Control().Commands(cmd::kReadReg, reader.AddressOf("UserSetDefault")).size(), 1u)
+        << "The record read on to its end.";
+    EXPECT_OK(handle.Open());
+}
+
 using AnsweringLate = Belt;
 
 TEST_P(AnsweringLate, AndLosingAnAnswerStillStopsAndCloses)
