@@ -70,12 +70,14 @@ extern "C" {
  * @{ */
 #define ZQ_GIGE_FAST_QUIT_FRAMES 0x1u /**< Every wait for a frame ends at once with ZQ_LYNSOR_E_NODATA. */
 /**
- * For a stop or a close: each command is sent once, a command that is under way on another thread included, and once
- * one has waited its time-out unanswered the device is taken for silent. Then no more commands go to it: each fails at
- * once with ZQ_LYNSOR_E_NET_EXCHANGE, the acquisition stops and the handle disconnects without telling the device, and
- * the heartbeat asks no more and reports the loss once the device's heartbeat time-out has passed. An answer to any
- * later command, or a disconnect, ends the silence. Without the bit, commands go out as usual, the counted retries and
- * the heartbeat's reads included.
+ * For a stop or a close: each command has one time-out to be answered in, and its retries, at most three, go out within
+ * it, spread evenly; a release of the privilege goes out again too. A command that is under way on another thread sends
+ * its retries within the wait that it is in, and none after it. Once one has stayed unanswered for its whole time-out
+ * the device is taken for silent. Then no more commands go to it: each fails at once with ZQ_LYNSOR_E_NET_EXCHANGE, the
+ * acquisition stops and the handle disconnects without telling the device, and the heartbeat asks no more and reports
+ * the loss once the device's heartbeat time-out has passed. An answer to any later command, or a disconnect, ends the
+ * silence. Without the bit, commands go out as usual, the counted retries each after a whole time-out, and the
+ * heartbeat reads.
  */
 #define ZQ_GIGE_FAST_QUIT_TEARDOWN 0x2u
 /** @} */

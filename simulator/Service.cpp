@@ -92,6 +92,11 @@ Fault Fault::Call(std::function<void()> fn)
     return {.effect = {.call = std::move(fn)}};
 }
 
+Fault Fault::Pass()
+{
+    return {.bCounted = false};
+}
+
 Fault Fault::Pending(milliseconds announced, milliseconds delay, unsigned nCopies)
 {
     return {.effect = {.delay = delay, .nPending = nCopies, .announced = announced}};
@@ -260,7 +265,7 @@ Fault::Effect CService::Admit(const Command& command)
     if (struck == m_faults.end())
         return {};
 
-    ++m_nStruck;
+    m_nStruck += struck->bCounted ? 1 : 0;
     Fault::Effect effect = struck->effect;
     lock.unlock();
     if (effect.call)

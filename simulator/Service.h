@@ -48,6 +48,7 @@ struct Fault
     static Fault Impostor(Edit edit);             ///< An edited copy goes first, from the stranger's address (UDP).
     static Fault Hangup();                        ///< The file port resets the connection on reading the address.
     static Fault Call(std::function<void()> fn);  ///< Runs on the port's thread before the command is carried out.
+    static Fault Pass();                          ///< Served as usual, and kept from the orders after this one.
 
     /// Pending acknowledges that announce a time, each followed by the delay; then the answer.
     static Fault Pending(milliseconds announced, milliseconds delay, unsigned nCopies = 1);
@@ -99,6 +100,7 @@ struct Fault
 
     Trigger trigger;
     Effect effect;
+    bool bCounted = true;  ///< For FaultsStruck.
 };
 
 /// What the device's ports have in common: a thread, a log of the commands received, and fault orders.
@@ -110,7 +112,7 @@ public:
     void Inject(Fault fault);
     void ClearFaults();
 
-    /// How many commands a fault has struck so far.
+    /// How many commands a fault has struck so far; a pass is not counted.
     unsigned FaultsStruck() const;
 
     /// In the order of arrival, retries and dropped commands included.

@@ -67,7 +67,7 @@ std::vector<Command> CommandsOf(CReader& reader)
     });
 }
 
-TEST(SilentReader, GetsEachTeardownCommandOnceAndNoneAfterAnUnansweredOne)
+TEST(SilentReader, GetsTheFirstTeardownCommandWithItsRetriesAndNoneAfterIt)
 {
     CReader reader({.nHeartbeatTimeoutMs = 20000});  // No loss is declared during the test.
     ReaderHandle handle(reader);
@@ -83,12 +83,17 @@ TEST(SilentReader, GetsEachTeardownCommandOnceAndNoneAfterAnUnansweredOne)
     EXPECT_EQ(ordinary.size(), 4u) << "An ordinary read keeps its three retries.";
     reader.Control().ClearCommands();
 
+    // The retries go out within the one time-out of the stop's first command.
     EXPECT_EQ(ZQ_LYNSOR_StopGrabbing(handle), ZQ_LYNSOR_E_NET_EXCHANGE);
     EXPECT_OK(ZQ_LYNSOR_CloseDevice(handle));
     const std::vector<Command> teardown = CommandsOf(reader);
-    ASSERT_EQ(teardown.size(), 1u) << "Only the first command of the stop goes out, and only once.";
-    EXPECT_EQ(teardown[0].nCode, cmd::kWriteReg);
-    EXPECT_EQ(teardown[0].nAddress, reader.AddressOf("AcquisitionStop"));
+    ASSERT_EQ(teardown.size(), 4u) << "Only the first command of the stop goes out, with its three retries.";
+    for (const Command& command : teardown)
+    {
+        EXPECT_EQ(command.nCode, cmd::kWriteReg);
+        EXPECT_EQ(command.nAddress, reader.AddressOf("AcquisitionStop"));
+        EXPECT_EQ(command.nId, teardown[0].nId);
+    }
     EXPECT_TRUE(reader.Control().Commands(cmd::kWriteReg, reg::kPrivilege).empty());
 
     reader.Control().ClearFaults();

@@ -13,6 +13,9 @@ constexpr uint32_t kMaxDerivedTimeoutMs = 500;
 constexpr int kMaxReadsPerTry = 4;
 constexpr int64_t kMinCommandBoundMs = 10000;  // However long a device keeps announcing that it needs more time.
 constexpr int kMaxHeartBeatRepeats = 2;  // A slow device answers each, and the next command has to read past them.
+// With the first send, the four tries that a command has by default: on a line that loses one answer in twenty, one
+// command in 160000 then goes unanswered.
+constexpr uint32_t kMaxRepeatsWhileHeld = 3;
 
 constexpr size_t kMaxMemoryChunk = 536;
 constexpr size_t kUrlSize = 512;
@@ -129,8 +132,12 @@ uint32_t CGigEVisionGVCP::Exchange(const char* pFunction, CGvcpCommand& command,
 
     command.Finish(TakeRequestId());
 
-    // The heartbeat repeats its reads by its own clock, and a write of the privilege must not take effect twice.
-    const uint32_t nRetries = command.Address() == kRegControlPrivilege ? 0 : m_nRetryTimes.load();
+    // The heartbeat repeats its reads by its own clock, and a grant of the privilege must not take effect twice. Only
+    // a release goes out again, and only within its wait while retries are held.
+    const uint32_t nCount = m_nRetryTimes;
+    const bool bPrivilege = command.Address() == kRegControlPrivilege;
+    const uint32_t nRetries = bPrivilege ? 0 : nCount;
+    const uint32_t nSpares = bPrivilege && !ReleasesPrivilege(command) ? 0 : nCount;
     // Pending acknowledges and strays would otherwise hold the mutex, and with it the heartbeat, for as long as they
     // come.
     const Deadline bound = Deadline::AfterMs(std::max(kMinCommandBoundMs, (nRetries + int64_t{1}) * AnswerWaitMs()));
@@ -140,7 +147,7 @@ uint32_t CGigEVisionGVCP::Exchange(const char* pFunction, CGvcpCommand& command,
             break;
         if (!Send(pFunction, command))
             continue;
-        const uint32_t nRet = pAnswer ? AwaitAnswer(command, *pAnswer, bound) : 0;
+        const uint32_t nRet = pAnswer ? AwaitAnswer(command, *pAnswer, nSpares - nTry, bound) : 0;
         if (nRet != ZQ_LYNSOR_E_NET_EXCHANGE)
             return nRet;
     }
@@ -167,12 +174,15 @@ uint16_t CGigEVisionGVCP::TakeRequestId()
     return std::exchange(m_nRequestId, m_nRequestId == UINT16_MAX ? 1 : m_nRequestId + 1);
 }
 
-uint32_t CGigEVisionGVCP::AwaitAnswer(const CGvcpCommand& command, GvcpAnswer& answer, const Deadline& bound)
+uint32_t CGigEVisionGVCP::AwaitAnswer(const CGvcpCommand& command, GvcpAnswer& answer, uint32_t nSpares,
+                                      const Deadline& bound)
 {
-    int nRepeatsLeft = m_hHeartBeatThread.IsCurrent() && WaitOutlastsPrivilege() ? kMaxHeartBeatRepeats : 0;
+    Repeats repeats = m_hHeartBeatThread.IsCurrent() && WaitOutlastsPrivilege()
+                          ? Repeats{kMaxHeartBeatRepeats, DerivedTimeoutMs(), false}
+                          : RepeatsWhileHeld(nSpares);
     int nRead = 0;
     AnswerRole role = AnswerRole::Foreign;
-    for (int nReads = 1; (nRead = ReadRepeating(command, nRepeatsLeft, answer, bound)) > 0 &&
+    for (int nReads = 1; (nRead = ReadRepeating(command, repeats, answer, bound)) > 0 &&
                          (role = RoleOf(answer, command.Id(), command.Code())) == AnswerRole::Foreign;
          ++nReads)
     {
@@ -245,17 +255,29 @@ bool CGigEVisionGVCP::WaitOutlastsPrivilege() const
     return nWaitMs > kMaxDerivedTimeoutMs && HeartBeatIntervalMs() + nWaitMs >= m_nHeartBeatTimeout;
 }
 
+/// The spares spread evenly over the wait. They are read for in slices even while nothing is held, so that a hold that
+/// comes during the wait is seen at the next slice.
+CGigEVisionGVCP::Repeats CGigEVisionGVCP::RepeatsWhileHeld(uint32_t nSpares) const
+{
+    const auto nLeft = static_cast<int>(std::min(nSpares, kMaxRepeatsWhileHeld));
+    return {nLeft, std::max(AnswerWaitMs() / (nLeft + 1), uint32_t{1}), true};
+}
+
 /// One read's wait, early in which an unanswered command goes out again. It keeps its id, so the late answer of a slow
-/// device counts as well as the answer to a repeat.
-int CGigEVisionGVCP::ReadRepeating(const CGvcpCommand& command, int& nRepeatsLeft, GvcpAnswer& answer,
+/// device counts as well as the answer to a repeat. Any datagram from the device ends the read, and the slices of the
+/// next begin afresh, so a device that is busy answering is not sent more.
+int CGigEVisionGVCP::ReadRepeating(const CGvcpCommand& command, Repeats& repeats, GvcpAnswer& answer,
                                    const Deadline& bound)
 {
     const Deadline end = ReadDeadline(AnswerWaitMs(), bound);
-    for (; nRepeatsLeft > 0 && end.RemainingMs() > int64_t{DerivedTimeoutMs()}; --nRepeatsLeft)
+    while (repeats.nLeft > 0 && end.RemainingMs() > int64_t{repeats.nEveryMs})
     {
-        if (const int nRead = ReadFromDevice(answer, Deadline::AfterMs(DerivedTimeoutMs())))
+        if (const int nRead = ReadFromDevice(answer, Deadline::AfterMs(repeats.nEveryMs)))
             return nRead;
+        if (repeats.bOnlyWhileHeld && !m_bRetriesHeld)
+            continue;
         Send("GVCP_WriteCmd", command);
+        --repeats.nLeft;
     }
     return ReadFromDevice(answer, end);
 }

@@ -58,7 +58,9 @@ public:
     uint32_t GetGvcpTimeout() const { return m_nCmdTimeout; }
     uint32_t SetRetryTimes(uint32_t nRetries);
     uint32_t GetRetryTimes() const { return m_nRetryTimes; }
-    /// Held, retries are not sent, not even those of the exchange that is under way. Any thread may call it.
+    /// Held, a command that has retries left sends up to three of them within the wait that it is in, spread over it,
+    /// and none after it: the device is given one time-out to answer any of them. A release of the privilege, sent only
+    /// once otherwise, then goes out again too. Any thread may call it, during an exchange too.
     void HoldRetries(bool bHold) { m_bRetriesHeld = bHold; }
     /// Only kept: a pending wait goes by the time that each acknowledge announces, within the bound of its command.
     void SetPendingTimeout(uint32_t nTimeoutMs) { m_nPendingTimeout = nTimeoutMs; }
@@ -168,12 +170,22 @@ private:
     struct AccountLines;
     struct BroadcastLines;
 
+    /// How a command goes out again within one wait while the device stays silent.
+    struct Repeats
+    {
+        int nLeft;
+        uint32_t nEveryMs;    ///< Of silence before each.
+        bool bOnlyWhileHeld;  ///< The retries of a command: see HoldRetries.
+    };
+
     uint32_t Exchange(const char* pFunction, CGvcpCommand& command, GvcpAnswer* pAnswer);
     bool Send(const char* pFunction, const CGvcpCommand& command);
-    /// The bound ends the command's whole exchange, all its tries included.
-    uint32_t AwaitAnswer(const CGvcpCommand& command, GvcpAnswer& answer, const Deadline& bound);
+    /// The bound ends the command's whole exchange, all its tries included. The spares are the sends that the command
+    /// may still make.
+    uint32_t AwaitAnswer(const CGvcpCommand& command, GvcpAnswer& answer, uint32_t nSpares, const Deadline& bound);
     uint32_t AwaitAfterPending(const CGvcpCommand& command, GvcpAnswer& answer, const Deadline& bound);
-    int ReadRepeating(const CGvcpCommand& command, int& nRepeatsLeft, GvcpAnswer& answer, const Deadline& bound);
+    Repeats RepeatsWhileHeld(uint32_t nSpares) const;
+    int ReadRepeating(const CGvcpCommand& command, Repeats& repeats, GvcpAnswer& answer, const Deadline& bound);
     int ReadFromDevice(GvcpAnswer& answer, const Deadline& deadline);
     int Read(GvcpAnswer& answer, const Deadline& deadline);
     uint32_t Request(CGvcpCommand& command, GvcpAnswer& answer);

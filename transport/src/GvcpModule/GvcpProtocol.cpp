@@ -17,6 +17,16 @@ ByteView CGvcpCommand::Finish(uint16_t nRequestId)
     return Written();
 }
 
+bool ReleasesPrivilege(const CGvcpCommand& command)
+{
+    const ByteView datagram = command.Written();
+    ByteReader payload = ByteReader(datagram).Seek(kGvcpHeaderSize);
+    const uint32_t nAddress = payload.U32Be();
+    const uint32_t nValue = payload.U32Be();
+    return command.Code() == kCmdWriteReg && datagram.size() == kGvcpHeaderSize + 2 * sizeof(uint32_t) &&
+           nAddress == kRegControlPrivilege && nValue == 0;
+}
+
 bool Concludes(const GvcpAnswer& answer, uint16_t nCommandCode)
 {
     return answer.nSize >= kGvcpHeaderSize && (answer.Status() != 0 || answer.Code() == AcknowledgeCode(nCommandCode));

@@ -105,6 +105,10 @@ struct GvcpAnswer
     uint16_t Id() const { return At(6).U16Be(); }
 };
 
+/// A write of 0 to the privilege register. Unlike a grant it may go out twice: giving the privilege back twice does no
+/// harm.
+bool ReleasesPrivilege(const CGvcpCommand& command);
+
 /// The answer code that acknowledges a command of this code.
 constexpr uint16_t AcknowledgeCode(uint16_t nCommandCode)
 {

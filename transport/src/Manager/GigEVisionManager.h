@@ -37,9 +37,8 @@ public:
     uint32_t SetControlPort(uint16_t nGvcpPort, uint16_t nSecondPort);
     uint32_t GiGEVision_SetGvcpTimeout(uint32_t nTimeoutMs) { return m_pGvcp->SetGvcpTimeout(nTimeoutMs); }
     uint32_t GetGvcpTimeout(uint32_t* pnTimeoutMs) const { return Tell(m_pGvcp->GetGvcpTimeout(), pnTimeoutMs); }
-    /// A count set during a teardown applies after it.
-    uint32_t SetRetryGvcpTimes(uint32_t nRetries);
-    uint32_t GetRetryGvcpTimes(uint32_t* pnRetries) const;
+    uint32_t SetRetryGvcpTimes(uint32_t nRetries) { return m_pGvcp->SetRetryTimes(nRetries); }
+    uint32_t GetRetryGvcpTimes(uint32_t* pnRetries) const { return Tell(m_pGvcp->GetRetryTimes(), pnRetries); }
     uint32_t RegisterExceptionCallBack(ZQ_GIGE_ExceptionCallBack pfnCallBack, void* pUser);
 
     /// 1500, rounded down onto the grid of the device's packet-size feature.
@@ -190,8 +189,8 @@ private:
     CGigEVisionGVCP::HeartBeatHold HeartBeatHold() const;
     bool IsSilentTeardown() const { return m_bTeardown && m_bDeviceSilent; }
 
-    /// The way of every command that a stop or a close may send. In a teardown each goes out once, and once one has
-    /// been left unanswered the next ones run `instead` and do not go out.
+    /// The way of every command that a stop or a close may send. In a teardown each has one time-out, within which its
+    /// retries go out, and once one has been left unanswered the next ones run `instead` and do not go out.
     template <typename Command, typename Instead>
     uint32_t DeviceCommand(const Command& command, const Instead& instead)
     {
@@ -288,7 +287,6 @@ private:
     std::atomic<bool> m_bTeardownAnnounced{false};  // Set without the handle's lock, cleared with it.
     // A command of a teardown went unanswered, and none has been answered since.
     std::atomic<bool> m_bDeviceSilent{false};
-    uint32_t m_nRetryTimes = 0;                          // The count for after the teardown.
     uint32_t m_nPrivilegeMode = ZQ_GIGE_ACCESS_MONITOR;  // Also whenever there is no connection.
     uint32_t m_nHostIp = 0;
     uint32_t m_nDeviceIp = 0;

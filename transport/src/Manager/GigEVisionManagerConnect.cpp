@@ -252,16 +252,10 @@ uint32_t CGigEVisionManager::AnnounceTeardown()
 void CGigEVisionManager::SetTeardown(bool bTeardown)
 {
     if (!bTeardown)
-    {
         m_bTeardownAnnounced = false;
-        m_pGvcp->HoldRetries(false);
-    }
-    if (m_bTeardown.exchange(bTeardown) == bTeardown)
-        return;
-    if (bTeardown)
-        m_nRetryTimes = m_pGvcp->GetRetryTimes();
-    m_pGvcp->SetRetryTimes(bTeardown ? 0 : m_nRetryTimes);
-    m_pGvcp->HoldHeartBeat(HeartBeatHold());
+    m_pGvcp->HoldRetries(bTeardown);
+    if (m_bTeardown.exchange(bTeardown) != bTeardown)
+        m_pGvcp->HoldHeartBeat(HeartBeatHold());
 }
 
 void CGigEVisionManager::SetDeviceSilent(bool bSilent)
@@ -276,22 +270,6 @@ CGigEVisionGVCP::HeartBeatHold CGigEVisionManager::HeartBeatHold() const
     if (m_bDeviceSilent)
         return Hold::Silent;
     return m_bTeardown ? Hold::Teardown : Hold::None;
-}
-
-uint32_t CGigEVisionManager::SetRetryGvcpTimes(uint32_t nRetries)
-{
-    const uint32_t nRet = m_pGvcp->SetRetryTimes(nRetries);
-    if (nRet == 0 && m_bTeardown)
-    {
-        m_nRetryTimes = nRetries;
-        m_pGvcp->SetRetryTimes(0);
-    }
-    return nRet;
-}
-
-uint32_t CGigEVisionManager::GetRetryGvcpTimes(uint32_t* pnRetries) const
-{
-    return Tell(m_bTeardown ? m_nRetryTimes : m_pGvcp->GetRetryTimes(), pnRetries);
 }
 
 /// Runs on the heartbeat thread, without the gate. It ends the waits on the device; the application still disconnects.
