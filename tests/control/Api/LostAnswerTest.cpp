@@ -1,24 +1,14 @@
 // Stopping and closing a reader whose answers are lost now and then, as on a busy line.
 #include "control/Api/Belt.h"
+#include "control/Api/Stopwatch.h"
 #include "simulator/StreamChannel.h"
 
 namespace {
 
 using namespace sim;
 using namespace std::chrono_literals;
-using Seconds = std::chrono::duration<double>;
 
-constexpr uint32_t kOrdinaryType = 0x03051234;
-constexpr uint32_t kSlowType = 0;  // Gets a command time-out of 10 s.
 constexpr uint32_t kRawWidth = 320;
-
-template <typename Call>
-Seconds TimeOf(Call call)
-{
-    const auto start = std::chrono::steady_clock::now();
-    call();
-    return std::chrono::steady_clock::now() - start;
-}
 
 bool IsHeartBeatRead(const Command& command)
 {

@@ -1,22 +1,11 @@
 // Stopping and closing a reader that has fallen silent, before its loss is declared.
 #include "control/Api/Belt.h"
+#include "control/Api/Stopwatch.h"
 
 namespace {
 
 using namespace sim;
 using namespace std::chrono_literals;
-using Seconds = std::chrono::duration<double>;
-
-constexpr uint32_t kOrdinaryType = 0x03051234;
-constexpr uint32_t kSlowType = 0;  // Gets a command time-out of 10 s.
-
-template <typename Call>
-Seconds TimeOf(Call call)
-{
-    const auto start = std::chrono::steady_clock::now();
-    call();
-    return std::chrono::steady_clock::now() - start;
-}
 
 /// The record of the settings that every open starts ends with this read.
 bool HasRecordedTheSettings(CReader& reader)
